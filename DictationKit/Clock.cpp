@@ -36,4 +36,6 @@ void VirtualClock::advance(std::int64_t ms) {
     }
 }
 
-void VirtualClock::set(std::int64_t ms) { now_.store(ms); }
+void VirtualClock::set(std::int64_t ms) {
+    now_.store(ms);
+}

@@ -7,7 +7,7 @@
 // Every reading of "now" goes through a Clock: monotonic uptime for durations and timers,
 // wall time for the few dates the system records, and the short sleeps of background queues.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic uptime in milliseconds.
     virtual std::int64_t nowMs() const = 0;
@@ -19,7 +19,7 @@ public:
 
 // The real clocks of the machine.
 class SystemClock final : public Clock {
-public:
+  public:
     std::int64_t nowMs() const override;
     std::chrono::system_clock::time_point wallNow() const override;
     void sleepMs(std::int64_t ms) override;
@@ -28,17 +28,17 @@ public:
 // A clock that moves only when told to. A sleep advances it by the time slept, so code on a
 // background queue that sleeps runs instantly and deterministically in tests.
 class VirtualClock final : public Clock {
-public:
-    explicit VirtualClock(std::chrono::system_clock::time_point wallStart =
-                              std::chrono::system_clock::time_point{std::chrono::seconds{
-                                  1'800'000'000}});
+  public:
+    explicit VirtualClock(
+        std::chrono::system_clock::time_point wallStart = std::chrono::system_clock::time_point{
+            std::chrono::seconds{1'800'000'000}});
     std::int64_t nowMs() const override { return now_.load(); }
     std::chrono::system_clock::time_point wallNow() const override;
     void sleepMs(std::int64_t ms) override;
     void advance(std::int64_t ms);
     void set(std::int64_t ms);
 
-private:
+  private:
     std::atomic<std::int64_t> now_{0};
     std::chrono::system_clock::time_point wallStart_;
 };

@@ -152,7 +152,9 @@ std::shared_ptr<WorkItem> ManualMainQueue::after(std::int64_t ms, Task task) {
     return item;
 }
 
-bool ManualMainQueue::isMain() const { return std::this_thread::get_id() == mainThread_; }
+bool ManualMainQueue::isMain() const {
+    return std::this_thread::get_id() == mainThread_;
+}
 
 bool ManualMainQueue::runOneReady() {
     Task task;
@@ -218,8 +220,7 @@ bool ManualMainQueue::pumpUntil(const std::function<bool()>& done, std::int64_t 
         }
         std::unique_lock lock(mutex_);
         if (tasks_.empty()) {
-            if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout &&
-                tasks_.empty()) {
+            if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && tasks_.empty()) {
                 lock.unlock();
                 runUntilIdle();
                 return done();

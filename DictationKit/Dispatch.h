@@ -20,17 +20,17 @@ using Task = std::function<void()>;
 
 // A scheduled piece of work that can be cancelled before it runs.
 class WorkItem {
-public:
+  public:
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }
 
-private:
+  private:
     std::atomic<bool> cancelled_{false};
 };
 
 // Anything that runs tasks: a serial queue, a thread pool, or an inline queue in tests.
 class TaskQueue {
-public:
+  public:
     virtual ~TaskQueue() = default;
     virtual void async(Task task) = 0;
     virtual const std::string& label() const = 0;
@@ -39,7 +39,7 @@ public:
 // The main thread's queue: the controller, the runners, timers and every published field live
 // here. Production runs it on the Qt event loop; tests run it on a virtual clock.
 class MainQueue : public TaskQueue {
-public:
+  public:
     virtual std::shared_ptr<WorkItem> after(std::int64_t ms, Task task) = 0;
     virtual bool isMain() const = 0;
     virtual Clock& clock() = 0;
@@ -50,7 +50,7 @@ public:
 
 // One worker thread that runs its tasks in order. The destructor finishes the queued tasks.
 class SerialQueue final : public TaskQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
@@ -62,7 +62,7 @@ public:
     // Waits until every task queued so far has run (not from the queue itself).
     void drain();
 
-private:
+  private:
     void run();
 
     std::string label_;
@@ -75,7 +75,7 @@ private:
 
 // A small pool of threads for the global concurrent queues.
 class ThreadPool final : public TaskQueue {
-public:
+  public:
     ThreadPool(std::string label, unsigned threads);
     ~ThreadPool() override;
     ThreadPool(const ThreadPool&) = delete;
@@ -84,7 +84,7 @@ public:
     void async(Task task) override;
     const std::string& label() const override { return label_; }
 
-private:
+  private:
     void run();
 
     std::string label_;
@@ -97,18 +97,18 @@ private:
 
 // Runs every task at once on the caller's thread (tests).
 class InlineQueue final : public TaskQueue {
-public:
+  public:
     explicit InlineQueue(std::string label = "inline") : label_(std::move(label)) {}
     void async(Task task) override { task(); }
     const std::string& label() const override { return label_; }
 
-private:
+  private:
     std::string label_;
 };
 
 // Holds its tasks until the test runs them (tests that need to interleave work by hand).
 class ManualQueue final : public TaskQueue {
-public:
+  public:
     explicit ManualQueue(std::string label = "manual") : label_(std::move(label)) {}
     void async(Task task) override;
     const std::string& label() const override { return label_; }
@@ -116,7 +116,7 @@ public:
     int runAll();
     std::size_t pending();
 
-private:
+  private:
     std::string label_;
     std::mutex mutex_;
     std::deque<Task> tasks_;
@@ -125,7 +125,7 @@ private:
 // The main queue of tests: a virtual clock, tasks run only when the test asks.
 // Background threads may queue work on it at any time.
 class ManualMainQueue final : public MainQueue {
-public:
+  public:
     ManualMainQueue();
     void async(Task task) override;
     std::shared_ptr<WorkItem> after(std::int64_t ms, Task task) override;
@@ -144,7 +144,7 @@ public:
     // Number of timers not yet run or cancelled.
     std::size_t pendingTimers();
 
-private:
+  private:
     struct Timer {
         std::shared_ptr<WorkItem> item;
         Task task;

@@ -9,10 +9,10 @@
 // `subscribe` returns a token; the observer stays registered while the token lives.
 template <typename T>
 class Observable {
-public:
+  public:
     using Observer = std::function<void(const T&)>;
     class Subscription {
-    public:
+      public:
         Subscription() = default;
         explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
         Subscription(Subscription&&) noexcept = default;
@@ -31,7 +31,7 @@ public:
             }
         }
 
-    private:
+      private:
         std::function<void()> cancel_;
     };
 
@@ -63,7 +63,7 @@ public:
         });
     }
 
-private:
+  private:
     void notify() {
         // Copy first: an observer may subscribe or unsubscribe while being told.
         const auto observers = *observers_;

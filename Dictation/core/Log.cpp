@@ -57,7 +57,9 @@ void EventLog::write(std::string text) {
     queue_->async([this, text = std::move(text)] { append(text); });
 }
 
-void EventLog::flush() { queue_->drain(); }
+void EventLog::flush() {
+    queue_->drain();
+}
 
 void EventLog::append(const std::string& text) {
     const std::string line = stamp(std::chrono::system_clock::now()) + " " + text + "\n";
@@ -105,4 +107,6 @@ void log(std::string text) {
     EventLog::shared().write(std::move(text));
 }
 
-std::filesystem::path logFileURL() { return EventLog::shared().file(); }
+std::filesystem::path logFileURL() {
+    return EventLog::shared().file();
+}

@@ -11,7 +11,7 @@ class SerialQueue;
 // written to standard error and appended to the log file. Writing happens on the serial "log"
 // queue; callers never wait for the disk and never see a failure.
 class EventLog {
-public:
+  public:
     // `file` is the log file; its folder is created now (a failure is ignored).
     // `errorFd` receives every line too (standard error in production).
     EventLog(std::filesystem::path file, int errorFd);
@@ -33,7 +33,7 @@ public:
     using Tap = std::function<void(const std::string&)>;
     static void setTap(Tap tap);
 
-private:
+  private:
     void append(const std::string& text);
 
     std::filesystem::path file_;

@@ -9,7 +9,7 @@
 
 // Collects every text passed to log() while it lives (one at a time per process).
 class LogCapture {
-public:
+  public:
     LogCapture() {
         EventLog::setTap([this](const std::string& text) {
             std::lock_guard lock(mutex_);
@@ -35,7 +35,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
