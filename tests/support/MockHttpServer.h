@@ -20,7 +20,7 @@
 // A scripted HTTP server on 127.0.0.1 (tests/support/mock_http.py) that records every request.
 // script(path, response) sets what a path answers; see the script for the response fields.
 class MockHttpServer {
-public:
+  public:
     MockHttpServer() {
         std::ofstream(scriptFile()) << "{}";
         server_ = std::make_unique<Process>(std::vector<std::string>{
@@ -64,7 +64,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string portFile() const { return (dir_.path() / "port").string(); }
     std::string scriptFile() const { return (dir_.path() / "script.json").string(); }
     std::string requestsFile() const { return (dir_.path() / "requests.jsonl").string(); }
