@@ -1,0 +1,28 @@
+#include "DictationKit/PasteTiming.h"
+
+#include <algorithm>
+
+const std::set<std::string> PasteTiming::rdpBundleIDs{
+    "com.microsoft.rdc.macos",
+    "com.microsoft.rdc.mac",
+    "com.microsoft.rdc.osx.beta",
+    "com.microsoft.rdc.macos.beta",
+    // FreeRDP's X11 client (FreeRDP 2 and 3) names its window class "xfreerdp".
+    "xfreerdp",
+    // Remmina (GTK 3) sets its program name to its application id; GTK uses it as the instance
+    // and, with the first letter upper-cased, as the class.
+    "Org.remmina.Remmina",
+    "org.remmina.Remmina",
+};
+
+PasteTiming PasteTiming::clampedForLocal() const {
+    return {std::max<std::int64_t>(pasteMs, 20), std::max<std::int64_t>(restoreMs, 100)};
+}
+
+PasteTiming PasteTiming::clampedForRDP() const {
+    return {std::max<std::int64_t>(pasteMs, 250), std::max<std::int64_t>(restoreMs, 1000)};
+}
+
+bool PasteTiming::isRDP(const std::optional<std::string>& bundleID) {
+    return bundleID.has_value() && rdpBundleIDs.contains(*bundleID);
+}

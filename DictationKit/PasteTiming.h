@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+// The waits of a local paste, in milliseconds: from writing the text to posting the paste keys,
+// and from the keys to putting the previous clipboard back.
+struct PasteTiming {
+    std::int64_t pasteMs = 0;
+    std::int64_t restoreMs = 0;
+
+    static const PasteTiming localDefault;
+    static const PasteTiming rdpDefault;
+    // Identifiers of the Remote Desktop clients: the macOS bundle identifiers and the WM_CLASS
+    // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names).
+    static const std::set<std::string> rdpBundleIDs;
+
+    // The same timing with each field raised to its floor (20 and 100 ms); never lowered.
+    PasteTiming clampedForLocal() const;
+    // The same timing with each field raised to its floor (250 and 1000 ms); never lowered.
+    PasteTiming clampedForRDP() const;
+
+    // True exactly when the identifier is present and is one of rdpBundleIDs (case-sensitive).
+    static bool isRDP(const std::optional<std::string>& bundleID);
+
+    bool operator==(const PasteTiming&) const = default;
+};
+
+inline const PasteTiming PasteTiming::localDefault{50, 300};
+inline const PasteTiming PasteTiming::rdpDefault{400, 1500};
