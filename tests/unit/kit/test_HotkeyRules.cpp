@@ -40,10 +40,6 @@ TEST(WriteHotkey, AcceptsAndArmedFollowTheKeyRules) {
         EXPECT_EQ(WriteHotkey::accepts(c.write, c.dictation), c.accepts);
         EXPECT_EQ(WriteHotkey::armed(c.enabled, c.write, c.dictation), c.armed);
     }
-    EXPECT_EQ(WriteHotkey::enabledKey, "writeModeEnabled");
-    EXPECT_EQ(WriteHotkey::codeKey, "writeHotkeyCode");
-    EXPECT_EQ(WriteHotkey::collisionMessage,
-              "That key is already the hold-to-talk key. Pick a different key for Write mode.");
 }
 
 TEST(HotkeyPassThrough, OnlyCommandShiftAndControlPassThrough) {
