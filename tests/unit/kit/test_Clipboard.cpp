@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DictationKit/ClipboardMarkers.h"
+#include "DictationKit/ClipboardMemo.h"
+#include "DictationKit/ClipboardSave.h"
+
+using ClipboardSave::Items;
+using ClipboardSave::Plan;
+using ClipboardSave::Restore;
+using ClipboardSave::Source;
+using std::nullopt;
+using std::optional;
+
+namespace {
+const Items userText{{{"UTF8_STRING", "hello"}, {"text/html", "<b>hello</b>"}}};
+const Items userImage{{{"image/png", std::string("\x89PNG\0\x01", 6)}}};
+}  // namespace
+
+TEST(ClipboardSave, KeptDropsEmptyItemsInOrder) {
+    const Items read{{}, {{"a", "1"}}, {}, {{"b", ""}, {"c", "3"}}, {}};
+    EXPECT_EQ(ClipboardSave::kept(read), (Items{{{"a", "1"}}, {{"b", ""}, {"c", "3"}}}));
+    EXPECT_EQ(ClipboardSave::kept(Items{{}, {}}), Items{});
+    EXPECT_EQ(ClipboardSave::kept(std::vector<std::vector<int>>{{1}, {}, {2, 3}}),
+              (std::vector<std::vector<int>>{{1}, {2, 3}}));
+}
+
+TEST(ClipboardSave, PlanTable) {
+    using ClipboardSave::Started;
+    struct Case {
+        bool ours;
+        optional<Started> started;
+        Plan plan;
+    };
+    const std::vector<Case> cases{
+        {true, Started{7, false}, Plan::ours()},
+        {true, nullopt, Plan::ours()},
+        {false, nullopt, Plan::read()},
+        {false, Started{6, true}, Plan::read()},
+        {false, Started{6, false}, Plan::read()},
+        {false, Started{7, true}, Plan::use()},
+        {false, Started{7, false}, Plan::wait(500)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(ClipboardSave::plan(7, cases[i].ours, cases[i].started), cases[i].plan)
+            << "case " << i;
+    }
+    EXPECT_EQ(ClipboardSave::saveBudgetMs, 500);
+    EXPECT_NE(Plan::wait(500), Plan::wait(499));
+}
+
+TEST(ClipboardSave, RestoreTable) {
+    struct Case {
+        optional<std::size_t> saved;
+        bool rdp;
+        bool restoreRDP;
+        Restore restore;
+    };
+    const std::vector<Case> cases{
+        {nullopt, true, false, Restore::off},  // off wins over unsaved
+        {3, true, false, Restore::off},
+        {0, true, false, Restore::off},
+        {nullopt, true, true, Restore::unsaved},
+        {nullopt, false, true, Restore::unsaved},
+        {nullopt, false, false, Restore::unsaved},  // the preference is for Remote Desktop only
+        {2, false, false, Restore::on},
+        {1, true, true, Restore::on},
+        {0, true, true, Restore::skipped},
+        {0, false, true, Restore::cleared},
+        {0, false, false, Restore::cleared},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(ClipboardSave::restore(c.saved, c.rdp, c.restoreRDP), c.restore) << "case " << i;
+    }
+    EXPECT_TRUE(ClipboardSave::restoreRDPDefault);
+}
+
+TEST(ClipboardSave, CaseTexts) {
+    std::vector<std::string> sources;
+    for (Source s : allCases<Source>) {
+        sources.push_back(rawValue(s));
+        EXPECT_EQ(fromRaw<Source>(rawValue(s)), s);
+    }
+    EXPECT_EQ(sources, (std::vector<std::string>{"early", "paste", "ours", "cache", "none"}));
+    std::vector<std::string> restores;
+    for (Restore r : allCases<Restore>) {
+        restores.push_back(rawValue(r));
+        EXPECT_EQ(fromRaw<Restore>(rawValue(r)), r);
+    }
+    EXPECT_EQ(restores, (std::vector<std::string>{"on", "off", "skipped", "cleared", "unsaved"}));
+    EXPECT_EQ(fromRaw<Source>("Early"), nullopt);
+    EXPECT_EQ(fromRaw<Restore>(""), nullopt);
+}
+
+TEST(ClipboardMemo, PreviousPrefersOursThenTheReadThenTheCacheAtTheSameCount) {
+    ClipboardMemo<Items> memo;
+    // Nothing known, nothing read.
+    EXPECT_EQ(memo.previous(5, nullopt, Source::early),
+              std::make_pair(optional<Items>{}, Source::none));
+    // A read result is used and cached.
+    EXPECT_EQ(memo.previous(5, userText, Source::paste),
+              std::make_pair(optional<Items>{userText}, Source::paste));
+    ASSERT_TRUE(memo.cache.has_value());
+    EXPECT_EQ(memo.cache->count, 5);
+    // No answer at the same count: the cached copy; at another count: nothing.
+    EXPECT_EQ(memo.previous(5, nullopt, Source::early),
+              std::make_pair(optional<Items>{userText}, Source::cache));
+    EXPECT_EQ(memo.previous(6, nullopt, Source::early),
+              std::make_pair(optional<Items>{}, Source::none));
+    // Our own text at count 8: the clipboard saved before it, whatever was read.
+    memo.wrote(8, userImage);
+    EXPECT_EQ(memo.previous(8, userText, Source::paste),
+              std::make_pair(optional<Items>{userImage}, Source::ours));
+    EXPECT_EQ(memo.cache->items, userText);  // the read of our own text was not cached
+    // Our own text written when the clipboard could not be read.
+    memo.wrote(9, nullopt);
+    EXPECT_EQ(memo.previous(9, nullopt, Source::early),
+              std::make_pair(optional<Items>{}, Source::ours));
+}
+
+TEST(ClipboardMemo, ReadNeverCachesOurOwnText) {
+    ClipboardMemo<Items> memo;
+    memo.read(3, userText);
+    memo.wrote(4, userText);
+    EXPECT_TRUE(memo.isOurs(4));
+    EXPECT_FALSE(memo.isOurs(3));
+    memo.read(4, Items{{{"UTF8_STRING", "dictated"}}});
+    EXPECT_EQ(memo.cache, (ClipboardMemo<Items>::Cache{3, userText}));
+    memo.read(5, userImage);
+    EXPECT_EQ(memo.cache, (ClipboardMemo<Items>::Cache{5, userImage}));
+}
+
+TEST(ClipboardMemo, TwoDictationsBeforeTheFirstRestore) {
+    ClipboardMemo<Items> memo;
+    // The user's clipboard at count 10 is read early and saved by the first paste.
+    auto [firstSaved, firstSource] = memo.previous(10, userText, Source::early);
+    EXPECT_EQ(firstSource, Source::early);
+    memo.wrote(11, firstSaved);
+    // The second paste finds our text at 11 and saves the same previous clipboard.
+    auto [secondSaved, secondSource] = memo.previous(11, nullopt, Source::early);
+    EXPECT_EQ(secondSource, Source::ours);
+    EXPECT_EQ(secondSaved, optional<Items>{userText});
+    memo.wrote(12, secondSaved);
+    // The first restore sees count 12, not its 11, and leaves everything alone; the second one
+    // restores the user's contents, which become the cache at the new count.
+    EXPECT_FALSE(memo.isOurs(11));
+    EXPECT_TRUE(memo.isOurs(12));
+    memo.restored(13, *secondSaved);
+    EXPECT_FALSE(memo.ours.has_value());
+    EXPECT_EQ(memo.cache, (ClipboardMemo<Items>::Cache{13, userText}));
+    // A next paste whose read does not answer in time uses that copy.
+    EXPECT_EQ(memo.previous(13, nullopt, Source::early),
+              std::make_pair(optional<Items>{userText}, Source::cache));
+}
+
+TEST(ClipboardMemo, RestoredEmptyClipboardIsCachedAsEmpty) {
+    ClipboardMemo<Items> memo;
+    memo.wrote(2, Items{});
+    memo.restored(3, Items{});
+    EXPECT_EQ(memo.previous(3, nullopt, Source::early),
+              std::make_pair(optional<Items>{Items{}}, Source::cache));
+}
+
+TEST(ClipboardMarkers, LocalPastesCarryBothMarkersRemoteDesktopNone) {
+    const std::vector<std::string> both{"org.nspasteboard.TransientType",
+                                        "org.nspasteboard.ConcealedType"};
+    EXPECT_EQ(ClipboardMarkers::temporary, both);
+    EXPECT_EQ(ClipboardMarkers::forFallback, both);
+    EXPECT_EQ(ClipboardMarkers::forTarget(false, false), both);
+    EXPECT_EQ(ClipboardMarkers::forTarget(false, true), both);
+    EXPECT_EQ(ClipboardMarkers::forTarget(true, true), both);
+    EXPECT_EQ(ClipboardMarkers::forTarget(true, false), std::vector<std::string>{});
+    EXPECT_EQ(ClipboardMarkers::fallbackClearSeconds, 60);
+}
