@@ -1,5 +1,7 @@
 #include "DictationKit/FirstRunKey.h"
 
+#include "DictationKit/Text.h"
+
 namespace FirstRunKey {
 
 namespace {
@@ -117,6 +119,14 @@ std::string fieldLabel(CleanupEngine engine) {
 
 std::string placeholder(CleanupEngine engine) {
     return engine == CleanupEngine::openai ? "sk-\u2026" : "sk-ant-\u2026";
+}
+
+std::string trimmed(const std::string& input) {
+    return Text::trim(input);
+}
+
+bool canSave(const std::string& input) {
+    return !trimmed(input).empty();
 }
 
 }  // namespace FirstRunKey

@@ -107,4 +107,9 @@ std::string fieldLabel(CleanupEngine engine);
 // The provider's key prefix followed by an ellipsis.
 std::string placeholder(CleanupEngine engine);
 
+// The typed key without white space and line breaks at both ends.
+std::string trimmed(const std::string& input);
+// Whether there is a key to save: `trimmed` is not empty.
+bool canSave(const std::string& input);
+
 }  // namespace FirstRunKey

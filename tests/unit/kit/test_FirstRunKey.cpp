@@ -183,3 +183,21 @@ TEST(FirstRunKey, KeyChoicesInPickerOrder) {
                                                   {107, "F14"},
                                                   {113, "F15"}}));
 }
+
+TEST(FirstRunKey, TrimmedKeyAndWhetherItCanBeSaved) {
+    const struct {
+        std::string input, trimmed;
+    } cases[] = {
+        {"sk-ant-abc", "sk-ant-abc"},
+        {"  sk-ant-abc\n", "sk-ant-abc"},
+        {"\t\r\nsk-abc \u00A0\u2028", "sk-abc"},  // no-break space and line separator too
+        {"sk ant", "sk ant"},                     // inner space stays
+        {"", ""},
+        {" \n\t ", ""},
+        {"\u3000", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmed(c.input), c.trimmed) << '"' << c.input << '"';
+        EXPECT_EQ(canSave(c.input), !c.trimmed.empty()) << '"' << c.input << '"';
+    }
+}
