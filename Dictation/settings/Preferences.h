@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Dictation/settings/PreferenceStore.h"
+#include "DictationKit/BubbleStyle.h"
 #include "DictationKit/CleanupEngine.h"
+#include "DictationKit/PasteKeys.h"
+#include "DictationKit/PasteTiming.h"
 
 // The preference keys of the application.
 namespace PrefKey {
@@ -42,3 +46,17 @@ std::optional<CleanupEngine> storedCleanupEngine(const PreferenceStore& store);
 
 // "cloudProvider" as an engine; only "claude" and "openai" count, anything else is absent.
 std::optional<CleanupEngine> storedCloudProvider(const PreferenceStore& store);
+
+// "bubbleStyle": exactly "classic" is classic; anything else, or nothing, is comic.
+BubbleStyle storedBubbleStyle(const PreferenceStore& store);
+
+// "rdpPasteKeys": exactly "auto", "cmd" or "ctrl"; anything else, or nothing, is auto.
+PasteKeys storedRDPPasteKeys(const PreferenceStore& store);
+
+// The delays a paste uses, each raised to its floor. The stored values stay as the user typed.
+PasteTiming localPasteTiming(const PreferenceStore& store);
+PasteTiming rdpPasteTiming(const PreferenceStore& store);
+
+// The key the Write key monitor watches: the stored Write key when Write mode is on, a key is
+// set and it is not the hold-to-talk key; -1 (no Write key) otherwise.
+std::int64_t effectiveWriteKeyCode(const PreferenceStore& store);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "tests/support/TempDir.h"
 
@@ -72,6 +73,93 @@ TEST_F(PreferencesTest, EngineAndProviderParsing) {
         PreferenceStore reloaded(store.file());
         EXPECT_EQ(storedCleanupEngine(reloaded), c.engine) << c.stored.dump();
         EXPECT_EQ(storedCloudProvider(reloaded), c.provider) << c.stored.dump();
+    }
+}
+
+// Stores `value` (any JSON type) under `key` straight in the file and loads a fresh store.
+std::unique_ptr<PreferenceStore> storeHolding(const std::filesystem::path& file, const char* key,
+                                              const json& value) {
+    json all = json::object();
+    if (!value.is_null()) {
+        all[key] = value;
+    }
+    std::ofstream(file) << all.dump();
+    auto loaded = std::make_unique<PreferenceStore>(file);
+    registerDefaultPreferences(*loaded);
+    return loaded;
+}
+
+TEST_F(PreferencesTest, BubbleStyleAndRemoteDesktopPasteKeysReadExactTextsOnly) {
+    const std::pair<json, BubbleStyle> styles[] = {
+        {nullptr, BubbleStyle::comic},    {"classic", BubbleStyle::classic},
+        {"comic", BubbleStyle::comic},    {"Classic", BubbleStyle::comic},
+        {" classic", BubbleStyle::comic}, {true, BubbleStyle::comic},
+    };
+    for (const auto& [stored, expected] : styles) {
+        EXPECT_EQ(storedBubbleStyle(*storeHolding(store.file(), PrefKey::bubbleStyle, stored)),
+                  expected)
+            << stored.dump();
+    }
+    const std::pair<json, PasteKeys> keys[] = {
+        {nullptr, PasteKeys::auto_}, {"auto", PasteKeys::auto_}, {"cmd", PasteKeys::cmd},
+        {"ctrl", PasteKeys::ctrl},   {"Ctrl", PasteKeys::auto_}, {"", PasteKeys::auto_},
+        {2, PasteKeys::auto_},
+    };
+    for (const auto& [stored, expected] : keys) {
+        EXPECT_EQ(storedRDPPasteKeys(*storeHolding(store.file(), PrefKey::rdpPasteKeys, stored)),
+                  expected)
+            << stored.dump();
+    }
+    // Without the registered defaults nothing is stored at all: still comic and auto.
+    EXPECT_EQ(storedBubbleStyle(store), BubbleStyle::comic);
+    EXPECT_EQ(storedRDPPasteKeys(store), PasteKeys::auto_);
+}
+
+TEST_F(PreferencesTest, PasteDelaysAreRaisedToTheirFloorsForUseButStoredAsTyped) {
+    registerDefaultPreferences(store);
+    EXPECT_EQ(localPasteTiming(store), (PasteTiming{50, 300}));
+    EXPECT_EQ(rdpPasteTiming(store), (PasteTiming{400, 1500}));
+
+    store.setInteger(PrefKey::pasteDelayLocal, 5);
+    store.setInteger(PrefKey::restoreDelayLocal, 99);
+    store.setInteger(PrefKey::pasteDelayRDP, 251);
+    store.setInteger(PrefKey::restoreDelayRDP, 999);
+    EXPECT_EQ(localPasteTiming(store), (PasteTiming{20, 100}));
+    EXPECT_EQ(rdpPasteTiming(store), (PasteTiming{251, 1000}));
+    EXPECT_EQ(store.integer(PrefKey::pasteDelayLocal), 5);
+    EXPECT_EQ(store.integer(PrefKey::restoreDelayRDP), 999);
+    EXPECT_EQ(PreferenceStore(store.file()).integer(PrefKey::pasteDelayLocal), 5);
+}
+
+struct WriteKeyCase {
+    std::optional<bool> enabled;  // nullopt: never set
+    std::optional<std::int64_t> write;
+    std::optional<std::int64_t> dictation;  // nullopt: the registered 61
+    std::int64_t expected;
+};
+
+TEST_F(PreferencesTest, EffectiveWriteKeyCode) {
+    const WriteKeyCase cases[] = {
+        {true, 54, std::nullopt, 54},  // on, its own key
+        {true, 54, 62, 54},
+        {false, 54, std::nullopt, -1},         // Write mode off
+        {std::nullopt, 54, std::nullopt, -1},  // never switched on
+        {true, 0, std::nullopt, -1},           // no key
+        {true, std::nullopt, std::nullopt, -1},
+        {true, 61, std::nullopt, -1},  // same as the registered hold-to-talk key
+        {true, 62, 62, -1},            // same as the chosen hold-to-talk key
+    };
+    registerDefaultPreferences(store);
+    for (const auto& c : cases) {
+        c.enabled ? store.setBoolean(PrefKey::writeModeEnabled, *c.enabled)
+                  : store.remove(PrefKey::writeModeEnabled);
+        c.write ? store.setInteger(PrefKey::writeHotkeyCode, *c.write)
+                : store.remove(PrefKey::writeHotkeyCode);
+        c.dictation ? store.setInteger(PrefKey::hotkeyCode, *c.dictation)
+                    : store.remove(PrefKey::hotkeyCode);
+        EXPECT_EQ(effectiveWriteKeyCode(store), c.expected)
+            << c.enabled.value_or(false) << " " << c.write.value_or(-9) << " "
+            << c.dictation.value_or(-9);
     }
 }
 
