@@ -1,0 +1,21 @@
+#pragma once
+
+#include <mutex>
+
+// Stops a preview transcription: shared between the preview, which raises it, and the
+// transcription it started, which only reads it. Once raised it stays raised.
+class AbortFlag {
+  public:
+    void raise() {
+        std::lock_guard guard(lock_);
+        value_ = true;
+    }
+    bool value() const {
+        std::lock_guard guard(lock_);
+        return value_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    bool value_ = false;
+};

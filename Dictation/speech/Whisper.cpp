@@ -1,0 +1,102 @@
+#include "Dictation/speech/Whisper.h"
+
+#include <sched.h>
+#include <whisper.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "Dictation/speech/WhisperAudio.h"
+#include "Dictation/speech/WhisperModelFile.h"
+#include "Dictation/speech/WhisperParams.h"
+#include "Dictation/speech/WhisperSegments.h"
+
+namespace {
+
+// whisper.cpp's own diagnostics never reach the user's log.
+void quiet(ggml_log_level, const char*, void*) {}
+
+void silenceLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { whisper_log_set(quiet, nullptr); });
+}
+
+// A run that failed or was stopped: empty, treated as "nothing heard" by the controller.
+WhisperResult failed(bool aborted) {
+    return {"", 1.0f, 1.0f, aborted};
+}
+
+}  // namespace
+
+std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path) {
+    silenceLibrary();
+    if (!WhisperModelFile::isWellFormed(path)) {
+        return nullptr;
+    }
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = true;
+    params.flash_attn = true;
+    whisper_context* context = whisper_init_from_file_with_params(path.c_str(), params);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    return std::shared_ptr<Whisper>(new Whisper(context));
+}
+
+Whisper::Whisper(whisper_context* context) : context_(context) {}
+
+Whisper::~Whisper() = default;
+
+void Whisper::Free::operator()(whisper_context* context) const {
+    whisper_free(context);
+}
+
+int Whisper::threadCount(int activeCores) {
+    return std::clamp(activeCores - 2, 1, 8);
+}
+
+int Whisper::activeCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return CPU_COUNT(&set);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std::string& language,
+                                    const std::shared_ptr<AbortFlag>& abort) {
+    // An empty clip would make whisper.cpp run on the features left from the previous clip.
+    if (samples.empty()) {
+        return WhisperSegments::result({});
+    }
+    if (samples.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return failed(abort && abort->value());
+    }
+    const auto repaired = WhisperAudio::repaired(samples);
+    const std::vector<float>& audio = repaired ? *repaired : samples;
+
+    whisper_full_params params = WhisperParams::make(language.c_str(), threadCount(activeCores()));
+    std::optional<AbortWatch> watch;
+    if (abort) {
+        watch.emplace(*abort);
+        WhisperParams::addPreview(params, WhisperParams::previewLimits(audio.size()), *watch);
+    }
+    const int rc =
+        whisper_full(context_.get(), params, audio.data(), static_cast<int>(audio.size()));
+    if (rc != 0 || (watch && watch->refused)) {
+        return failed(abort && abort->value());
+    }
+    std::vector<WhisperSegment> segments;
+    const int count = whisper_full_n_segments(context_.get());
+    for (int i = 0; i < count; ++i) {
+        const char* text = whisper_full_get_segment_text(context_.get(), i);
+        segments.push_back({text != nullptr ? text : "",
+                            whisper_full_get_segment_no_speech_prob(context_.get(), i)});
+    }
+    return WhisperSegments::result(segments);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <whisper.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "Dictation/speech/AbortFlag.h"
+
+// The encoder context and token budget of a preview run.
+struct WhisperPreviewLimits {
+    int audioCtx = 0;
+    int maxTokens = 0;
+};
+
+// What the abort callbacks of one run look at: the flag, and whether the encoder was refused
+// (whisper.cpp then ends the run as if it had succeeded, without segments).
+struct AbortWatch {
+    explicit AbortWatch(const AbortFlag& f) : flag(f) {}
+    const AbortFlag& flag;
+    std::atomic<bool> refused{false};
+};
+
+namespace WhisperParams {
+
+// The limits of a preview run on `sampleCount` samples at 16 kHz (`PreviewAudio`).
+WhisperPreviewLimits previewLimits(std::size_t sampleCount);
+
+// Greedy decoding of one independent run: no context from earlier runs, no timestamps, blank
+// suppression, no-speech threshold 0.6, nothing printed by whisper.cpp.
+whisper_full_params make(const char* language, int nThreads);
+
+// A preview run: stops when the flag is raised (before the encoder or at the next check),
+// with a reduced encoder context and token budget and no temperature fallback.
+void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits, AbortWatch& watch);
+
+}  // namespace WhisperParams

@@ -1,0 +1,267 @@
+// The transcriber against the real whisper.cpp, on generated models and clips made at test time.
+#include "Dictation/speech/Whisper.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/SpeechClips.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WhisperTestModel.h"
+
+namespace {
+
+constexpr const char* phrase = "Hello from the test model.";
+constexpr const char* otherPhrase = "Bonjour tout le monde.";
+
+struct Model {
+    std::filesystem::path path;
+    double noSpeech;
+    std::string phrase;
+};
+
+// Models and clips shared by every test of this file (made once: espeak-ng and sox are slow).
+class WhisperTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        englishSpeech_ = make("english-speech.bin", WhisperTestModel::englishVocab, 0.05, phrase);
+        englishSilent_ = make("english-silent.bin", WhisperTestModel::englishVocab, 0.95, phrase);
+        multiSpeech_ =
+            make("multi-speech.bin", WhisperTestModel::multilingualVocab, 0.05, otherPhrase);
+        multiSilent_ =
+            make("multi-silent.bin", WhisperTestModel::multilingualVocab, 0.95, otherPhrase);
+        speech_ = SpeechClips::spoken("Please paste this sentence into the editor.", dir_->path());
+        noise_ = SpeechClips::noise(3.0, dir_->path());
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static Model make(const std::string& name, std::int32_t nVocab, double noSpeech,
+                      const std::string& words) {
+        WhisperTestModel::Options o;
+        o.phrase = words;
+        o.nVocab = nVocab;
+        o.noSpeechLogit = WhisperTestModel::noSpeechLogitFor(noSpeech, nVocab);
+        const auto path = dir_->path() / name;
+        WhisperTestModel::write(path, o);
+        return {path, noSpeech, words};
+    }
+
+    static std::shared_ptr<Whisper> load(const Model& model) {
+        auto whisper = Whisper::load(model.path);
+        EXPECT_TRUE(whisper) << model.path;
+        return whisper;
+    }
+
+    static std::unique_ptr<TempDir> dir_;
+    static Model englishSpeech_, englishSilent_, multiSpeech_, multiSilent_;
+    static std::vector<float> speech_, noise_;
+};
+
+std::unique_ptr<TempDir> WhisperTest::dir_;
+Model WhisperTest::englishSpeech_, WhisperTest::englishSilent_, WhisperTest::multiSpeech_,
+    WhisperTest::multiSilent_;
+std::vector<float> WhisperTest::speech_, WhisperTest::noise_;
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(WhisperTest, RefusesEveryFileThatIsNotACompleteModel) {
+    const std::string good = readAll(englishSpeech_.path);
+    // The tensors start right after the vocabulary: dims, name length, type, two sizes, name.
+    const auto firstTensor = good.find("encoder.positional_embedding") - 5 * 4;
+    const auto lastTensor = good.rfind("decoder.blocks.0.cross_attn.out.bias") - 4 * 4;
+    ASSERT_NE(firstTensor, std::string::npos);
+    WhisperTestModel::Options shortContext;
+    shortContext.nAudioCtx = 100;
+
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"empty", ""},
+        {"notGGML", "This is a text file, not a model.\n"},
+        {"cutInMagic", good.substr(0, 2)},
+        {"cutInHyperParameters", good.substr(0, 30)},
+        {"cutInMelFilters", good.substr(0, 1000)},
+        {"cutInVocabulary", good.substr(0, 200000)},
+        {"cutAfterVocabulary", good.substr(0, firstTensor)},
+        {"cutBeforeLastTensor", good.substr(0, lastTensor)},
+        {"cutInLastTensor", good.substr(0, good.size() - 1)},
+        {"trailingBytes", good + "junk"},
+    };
+    for (const auto& [name, bytes] : bad) {
+        const auto path = dir_->path() / (name + ".bin");
+        writeAll(path, bytes);
+        EXPECT_FALSE(Whisper::load(path)) << name;
+    }
+    const auto unusual = dir_->path() / "short-context.bin";
+    WhisperTestModel::write(unusual, shortContext);
+    EXPECT_FALSE(Whisper::load(unusual)) << "an audio context whisper.cpp cannot run";
+    EXPECT_FALSE(Whisper::load(dir_->path())) << "a directory";
+    EXPECT_FALSE(Whisper::load(dir_->path() / "missing.bin")) << "a missing file";
+
+    writeAll(dir_->path() / "copy.bin", good);
+    EXPECT_TRUE(Whisper::load(dir_->path() / "copy.bin")) << "the intact model";
+}
+
+TEST_F(WhisperTest, TranscribesSpeechSilenceAndNoiseToTheModelsPhrase) {
+    for (const Model* model : {&englishSpeech_, &multiSpeech_}) {
+        const auto whisper = load(*model);
+        ASSERT_TRUE(whisper);
+        const std::vector<std::pair<const char*, std::vector<float>>> clips = {
+            {"speech", speech_}, {"silence", SpeechClips::silence(2.0)}, {"noise", noise_}};
+        for (const auto& [name, clip] : clips) {
+            const Whisper::Result r = whisper->transcribe(clip, "en", nullptr);
+            EXPECT_EQ(r.text, model->phrase) << name;
+            EXPECT_FALSE(r.aborted) << name;
+            EXPECT_NEAR(r.minNoSpeech, model->noSpeech, 1e-3) << name;
+            EXPECT_EQ(r.noSpeech, r.minNoSpeech) << name << ": one segment";
+        }
+    }
+}
+
+// The controller drops a transcript when every segment's no-speech probability is above 0.6.
+// The value must come from the start token's row even though our prompt goes on after it
+// (no-timestamps token; language and task tokens of multilingual models), on every run.
+TEST_F(WhisperTest, NoSpeechProbabilityComesFromTheModelOnEveryRun) {
+    for (const Model* model : {&englishSpeech_, &englishSilent_, &multiSpeech_, &multiSilent_}) {
+        const auto whisper = load(*model);
+        ASSERT_TRUE(whisper);
+        const bool shouldDrop = model->noSpeech > 0.6;
+        for (int run = 0; run < 2; ++run) {
+            const Whisper::Result final = whisper->transcribe(speech_, "en", nullptr);
+            EXPECT_NEAR(final.minNoSpeech, model->noSpeech, 1e-3) << model->path << " run " << run;
+            EXPECT_EQ(final.minNoSpeech > 0.6f, shouldDrop) << model->path << " run " << run;
+            EXPECT_EQ(final.text, model->phrase);
+
+            const Whisper::Result preview =
+                whisper->transcribe(speech_, "en", std::make_shared<AbortFlag>());
+            EXPECT_NEAR(preview.minNoSpeech, model->noSpeech, 1e-3) << model->path << " preview";
+        }
+    }
+}
+
+TEST_F(WhisperTest, AFlagRaisedBeforeEncodingEndsThePreviewRunEmptyAndAborted) {
+    const auto whisper = load(englishSpeech_);
+    ASSERT_TRUE(whisper);
+    auto flag = std::make_shared<AbortFlag>();
+    flag->raise();
+    EXPECT_EQ(whisper->transcribe(speech_, "en", flag), (Whisper::Result{"", 1.0f, 1.0f, true}));
+
+    // A flag that stays down changes nothing but the run's limits; the context stays usable.
+    const Whisper::Result preview =
+        whisper->transcribe(speech_, "en", std::make_shared<AbortFlag>());
+    EXPECT_EQ(preview.text, phrase);
+    EXPECT_FALSE(preview.aborted);
+    EXPECT_EQ(whisper->transcribe(speech_, "en", nullptr).text, phrase);
+}
+
+TEST_F(WhisperTest, ClipsOfEveryLengthAreTranscribedWithTheirSegmentsJoined) {
+    const auto whisper = load(englishSpeech_);
+    ASSERT_TRUE(whisper);
+    const std::string twice = std::string(phrase) + " " + phrase;
+    struct Case {
+        const char* name;
+        std::vector<float> clip;
+        std::shared_ptr<AbortFlag> abort;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"preview 1 s", SpeechClips::padded({}, 1.0), std::make_shared<AbortFlag>(), phrase},
+        {"preview 20 s", SpeechClips::padded(speech_, 20.0), std::make_shared<AbortFlag>(), phrase},
+        {"final 35 s: two windows", SpeechClips::padded(speech_, 35.0), nullptr, twice},
+        {"preview 40 s: two windows", SpeechClips::padded(speech_, 40.0),
+         std::make_shared<AbortFlag>(), twice},
+    };
+    for (const auto& c : cases) {
+        const Whisper::Result r = whisper->transcribe(c.clip, "en", c.abort);
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_FALSE(r.aborted) << c.name;
+        EXPECT_NEAR(r.noSpeech, englishSpeech_.noSpeech, 1e-3) << c.name;
+        EXPECT_NEAR(r.minNoSpeech, englishSpeech_.noSpeech, 1e-3) << c.name;
+    }
+}
+
+TEST_F(WhisperTest, EmptyAndTooShortClipsGiveNoSegments) {
+    const auto whisper = load(englishSpeech_);
+    ASSERT_TRUE(whisper);
+    const Whisper::Result none{"", 0.0f, 1.0f, false};
+    // whisper.cpp alone would run an empty clip on the previous clip's features.
+    ASSERT_EQ(whisper->transcribe(speech_, "en", nullptr).text, phrase);
+    EXPECT_EQ(whisper->transcribe({}, "en", nullptr), none);
+    EXPECT_EQ(whisper->transcribe(SpeechClips::silence(0.05), "en", nullptr), none);
+    EXPECT_EQ(whisper->transcribe({}, "en", std::make_shared<AbortFlag>()), none);
+}
+
+TEST_F(WhisperTest, NaNAndInfiniteSamplesDoNotSpoilTheRun) {
+    const auto whisper = load(englishSpeech_);
+    ASSERT_TRUE(whisper);
+    std::vector<float> clip = speech_;
+    clip[100] = std::numeric_limits<float>::quiet_NaN();
+    clip[200] = std::numeric_limits<float>::infinity();
+    clip[300] = -std::numeric_limits<float>::infinity();
+    const Whisper::Result r = whisper->transcribe(clip, "en", nullptr);
+    EXPECT_EQ(r.text, phrase);
+    EXPECT_NEAR(r.minNoSpeech, englishSpeech_.noSpeech, 1e-3);
+    EXPECT_FALSE(r.aborted);
+
+    const std::vector<float> allNaN(16000, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(whisper->transcribe(allNaN, "en", nullptr).text, phrase);
+}
+
+// Captures what this process writes to standard error while it lives.
+class StderrCapture {
+  public:
+    explicit StderrCapture(const std::filesystem::path& file) : file_(file) {
+        saved_ = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::string text() {
+        restore();
+        return readAll(file_);
+    }
+
+  private:
+    void restore() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+TEST_F(WhisperTest, TheLibrarysDiagnosticsStayOutOfTheLogAndStandardError) {
+    LogCapture log;
+    StderrCapture stderrText(dir_->path() / "stderr.txt");
+    {
+        const auto whisper = Whisper::load(englishSpeech_.path);
+        ASSERT_TRUE(whisper);
+        whisper->transcribe(speech_, "en", nullptr);
+        Whisper::load(dir_->path() / "missing.bin");
+    }
+    EXPECT_EQ(stderrText.text(), "");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
