@@ -1,0 +1,107 @@
+#include "Dictation/platform/linux/X11ClipboardTargets.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace X11ClipboardTargets {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool has(const std::vector<Served>& out, std::string_view type) {
+    return std::any_of(out.begin(), out.end(), [&](const Served& s) { return s.type == type; });
+}
+
+void add(std::vector<Served>& out, Served s) {
+    if (!s.type.empty() && !isMeta(s.type) && !has(out, s.type)) {
+        out.push_back(std::move(s));
+    }
+}
+
+}  // namespace
+
+bool isMeta(std::string_view name) {
+    return contains(metaTargets, name);
+}
+
+bool isValidUTF8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + len > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<std::uint8_t>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::vector<std::string> offered(const std::vector<std::string>& names, std::size_t maxTypes) {
+    std::vector<std::string> out;
+    for (const auto& name : names) {
+        if (out.size() >= maxTypes) {
+            break;
+        }
+        if (!name.empty() && !isMeta(name) && isValidUTF8(name) && !contains(out, name)) {
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+std::vector<Served> served(const std::vector<PasteboardItem>& items) {
+    std::vector<Served> out;
+    bool marked = false;
+    for (const auto& item : items) {
+        for (const auto& e : item.entries()) {
+            Served s{e.type, e.provider ? nullptr : std::make_shared<const std::string>(e.data),
+                     e.provider};
+            marked = marked || contains(markerTypes, e.type);
+            if (e.type == PasteboardTypeString) {
+                for (const auto& alias : plainTextAliases) {
+                    add(out, Served{alias, s.data, s.provider});
+                }
+            } else {
+                add(out, std::move(s));
+            }
+        }
+    }
+    if (marked) {
+        add(out, Served{passwordManagerHint,
+                        std::make_shared<const std::string>(passwordManagerHintValue), nullptr});
+    }
+    return out;
+}
+
+}  // namespace X11ClipboardTargets

@@ -1,0 +1,167 @@
+// A CLIPBOARD owner for the pasteboard's tests, including owners that misbehave.
+//
+//   clipboard_peer [--targets-as-string] TYPE=SOURCE ...
+//
+// SOURCE is a file whose bytes are served for TYPE, or one of:
+//   @silent     never answers a request for TYPE
+//   @refuse     answers with property None
+//   @die:N      announces N bytes by INCR, sends one chunk and exits at once
+//   @endless    sends 256 KiB chunks by INCR without end
+// --targets-as-string answers TARGETS with a STRING instead of a list of atoms.
+// It owns CLIPBOARD until another owner takes over, then exits.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* c = nullptr;
+
+xcb_atom_t atom(const std::string& name) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+struct Target {
+    std::string source;
+    std::string data;
+};
+
+struct Incr {
+    xcb_atom_t type;
+    std::string data;  // empty for @endless
+    std::size_t offset = 0;
+    bool endless = false;
+    bool dieAfterFirst = false;
+};
+
+void notify(const xcb_selection_request_event_t& r, xcb_atom_t property) {
+    xcb_selection_notify_event_t e{};
+    e.response_type = XCB_SELECTION_NOTIFY;
+    e.time = r.time;
+    e.requestor = r.requestor;
+    e.selection = r.selection;
+    e.target = r.target;
+    e.property = property;
+    char buffer[32] = {};
+    std::memcpy(buffer, &e, sizeof e);
+    xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool targetsAsString = false;
+    std::vector<std::pair<std::string, Target>> targets;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--targets-as-string") {
+            targetsAsString = true;
+            continue;
+        }
+        const auto eq = arg.find('=');
+        Target t{arg.substr(eq + 1), {}};
+        if (t.source[0] != '@') {
+            std::ifstream in(t.source, std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            t.data = s.str();
+        }
+        targets.emplace_back(arg.substr(0, eq), t);
+    }
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), targetsAtom = atom("TARGETS"),
+                     incrAtom = atom("INCR");
+    std::map<xcb_atom_t, Target*> byAtom;
+    for (auto& [name, t] : targets) {
+        byAtom[atom(name)] = &t;
+    }
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(c);
+
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, Incr> transfers;
+    const std::string chunk(256 * 1024, 'x');
+    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+        const int type = ev->response_type & 0x7F;
+        if (type == XCB_SELECTION_CLEAR) {
+            std::free(ev);
+            break;
+        }
+        if (type == XCB_SELECTION_REQUEST) {
+            const auto& r = *reinterpret_cast<xcb_selection_request_event_t*>(ev);
+            const xcb_atom_t property = r.property ? r.property : r.target;
+            if (r.target == targetsAtom) {
+                if (targetsAsString) {
+                    const char text[] = "not a list of atoms";
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property,
+                                        XCB_ATOM_STRING, 8, sizeof text - 1, text);
+                } else {
+                    std::vector<xcb_atom_t> list{targetsAtom};
+                    for (const auto& [a, t] : byAtom) {
+                        list.push_back(a);
+                    }
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property,
+                                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(list.size()),
+                                        list.data());
+                }
+                notify(r, property);
+            } else if (auto it = byAtom.find(r.target); it == byAtom.end()) {
+                notify(r, XCB_ATOM_NONE);
+            } else if (const std::string& s = it->second->source; s == "@silent") {
+                // never answers
+            } else if (s == "@refuse") {
+                notify(r, XCB_ATOM_NONE);
+            } else if (s == "@endless" || s.rfind("@die:", 0) == 0) {
+                const std::uint32_t size =
+                    s == "@endless" ? 1000 : static_cast<std::uint32_t>(std::stoul(s.substr(5)));
+                const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+                xcb_change_window_attributes(c, r.requestor, XCB_CW_EVENT_MASK, mask);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, incrAtom, 32,
+                                    1, &size);
+                transfers[{r.requestor, property}] =
+                    Incr{r.target, {}, 0, s == "@endless", s != "@endless"};
+                notify(r, property);
+            } else {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, r.target, 8,
+                                    static_cast<std::uint32_t>(it->second->data.size()),
+                                    it->second->data.data());
+                notify(r, property);
+            }
+        }
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto& p = *reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            auto it = transfers.find({p.window, p.atom});
+            if (it != transfers.end() && p.state == XCB_PROPERTY_DELETE) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, p.window, p.atom, it->second.type, 8,
+                                    static_cast<std::uint32_t>(chunk.size()), chunk.data());
+                if (it->second.dieAfterFirst) {
+                    xcb_flush(c);
+                    std::_Exit(0);  // gone mid-transfer
+                }
+            }
+        }
+        std::free(ev);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return 0;
+}
