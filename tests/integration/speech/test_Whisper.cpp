@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* phrase = "Hello from the test model.";
 constexpr const char* otherPhrase = "Bonjour tout le monde.";
+constexpr std::int32_t largeVocab = 51866;
 
 struct Model {
     std::filesystem::path path;
@@ -40,14 +41,18 @@ class WhisperTest : public testing::Test {
             make("multi-speech.bin", WhisperTestModel::multilingualVocab, 0.05, otherPhrase);
         multiSilent_ =
             make("multi-silent.bin", WhisperTestModel::multilingualVocab, 0.95, otherPhrase);
+        // The shape of large-v3 (turbo): 100 languages, 128 mel bands.
+        largeSpeech_ = make("large-speech.bin", largeVocab, 0.2, phrase, 128);
+        largeSilent_ = make("large-silent.bin", largeVocab, 0.7, phrase, 128);
         speech_ = SpeechClips::spoken("Please paste this sentence into the editor.", dir_->path());
         noise_ = SpeechClips::noise(3.0, dir_->path());
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
     static Model make(const std::string& name, std::int32_t nVocab, double noSpeech,
-                      const std::string& words) {
+                      const std::string& words, std::int32_t nMels = 80) {
         WhisperTestModel::Options o;
+        o.nMels = nMels;
         o.phrase = words;
         o.nVocab = nVocab;
         o.noSpeechLogit = WhisperTestModel::noSpeechLogitFor(noSpeech, nVocab);
@@ -63,13 +68,14 @@ class WhisperTest : public testing::Test {
     }
 
     static std::unique_ptr<TempDir> dir_;
-    static Model englishSpeech_, englishSilent_, multiSpeech_, multiSilent_;
+    static Model englishSpeech_, englishSilent_, multiSpeech_, multiSilent_, largeSpeech_,
+        largeSilent_;
     static std::vector<float> speech_, noise_;
 };
 
 std::unique_ptr<TempDir> WhisperTest::dir_;
 Model WhisperTest::englishSpeech_, WhisperTest::englishSilent_, WhisperTest::multiSpeech_,
-    WhisperTest::multiSilent_;
+    WhisperTest::multiSilent_, WhisperTest::largeSpeech_, WhisperTest::largeSilent_;
 std::vector<float> WhisperTest::speech_, WhisperTest::noise_;
 
 std::string readAll(const std::filesystem::path& path) {
@@ -137,7 +143,8 @@ TEST_F(WhisperTest, TranscribesSpeechSilenceAndNoiseToTheModelsPhrase) {
 // The value must come from the start token's row even though our prompt goes on after it
 // (no-timestamps token; language and task tokens of multilingual models), on every run.
 TEST_F(WhisperTest, NoSpeechProbabilityComesFromTheModelOnEveryRun) {
-    for (const Model* model : {&englishSpeech_, &englishSilent_, &multiSpeech_, &multiSilent_}) {
+    for (const Model* model : {&englishSpeech_, &englishSilent_, &multiSpeech_, &multiSilent_,
+                               &largeSpeech_, &largeSilent_}) {
         const auto whisper = load(*model);
         ASSERT_TRUE(whisper);
         const bool shouldDrop = model->noSpeech > 0.6;
