@@ -18,6 +18,10 @@ void registerDefaultPreferences(PreferenceStore& store) {
     });
 }
 
+void registerDefaultPreferences() {
+    registerDefaultPreferences(PreferenceStore::standard());
+}
+
 std::optional<CleanupEngine> storedCleanupEngine(const PreferenceStore& store) {
     const auto text = store.string(PrefKey::cleanupEngine);
     return text ? fromRaw<CleanupEngine>(*text) : std::nullopt;

@@ -40,6 +40,8 @@ inline constexpr const char* modelStamps = "modelStamps";
 // Registers the eleven values answered for keys the user never set. Called once, first thing
 // at start, before anything reads a preference.
 void registerDefaultPreferences(PreferenceStore& store);
+// The same for the process-wide store.
+void registerDefaultPreferences();
 
 // "cleanupEngine" as an engine; a text that names no engine counts as absent.
 std::optional<CleanupEngine> storedCleanupEngine(const PreferenceStore& store);
