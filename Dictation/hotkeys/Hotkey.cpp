@@ -1,0 +1,149 @@
+#include "Dictation/hotkeys/Hotkey.h"
+
+#include <limits>
+#include <optional>
+
+#include "Dictation/settings/PreferenceStore.h"
+#include "Dictation/settings/Preferences.h"
+#include "DictationKit/Dispatch.h"
+#include "DictationKit/HotkeyKeys.h"
+#include "DictationKit/HotkeyPassThrough.h"
+#include "DictationKit/PasteChord.h"
+
+Hotkey::Hotkey(std::int64_t keyCode, KeyboardTaps& taps, MainQueue& main)
+    : keyCode_(keyCode), taps_(taps), main_(main) {}
+
+Hotkey::Hotkey(const PreferenceStore& preferences, KeyboardTaps& taps, MainQueue& main)
+    : Hotkey(preferences.integer(PrefKey::hotkeyCode), taps, main) {}
+
+Hotkey::~Hotkey() {
+    stop();
+    cancelPendingStart();
+}
+
+void Hotkey::setKeyCode(std::int64_t keyCode) {
+    keyCode_ = keyCode;
+    updateSwallow();
+}
+
+bool Hotkey::start() {
+    if (tap_) {
+        return true;
+    }
+    tap_ = taps_.create([this](const KeyEvent& event) { return handle(event); });
+    if (!tap_) {
+        return false;
+    }
+    updateSwallow();
+    return true;
+}
+
+void Hotkey::stop() {
+    if (!tap_) {
+        return;
+    }
+    tap_.reset();
+    cancelPendingStart();
+    isDown_ = false;
+}
+
+std::string Hotkey::label(std::int64_t code) {
+    return HotkeyKeys::label(code);
+}
+
+// The watched key's events are kept from other applications unless it passes through.
+void Hotkey::updateSwallow() {
+    if (!tap_) {
+        return;
+    }
+    const bool swallowed = keyCode_ >= 0 && keyCode_ <= std::numeric_limits<std::uint16_t>::max() &&
+                           !HotkeyPassThrough::passes(keyCode_);
+    tap_->swallow(swallowed ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(keyCode_))
+                            : std::nullopt);
+}
+
+TapVerdict Hotkey::handle(const KeyEvent& event) {
+    if (event.type == KeyEventType::tapDisabledByTimeout ||
+        event.type == KeyEventType::tapDisabledByUserInput) {
+        tap_->enable();
+        return TapVerdict::pass;
+    }
+    if (event.userData == PasteChord::tag) {
+        return TapVerdict::pass;
+    }
+    if (event.keyCode == keyCode_) {
+        switch (event.type) {
+            case KeyEventType::flagsChanged:
+                if (const bool down = HotkeyKeys::modifierDown(keyCode_, event.flags);
+                    down != isDown_) {
+                    isDown_ = down;
+                    down ? press() : release();
+                }
+                break;
+            case KeyEventType::keyDown:
+                if (!isDown_) {
+                    isDown_ = true;
+                    press();
+                }
+                break;
+            case KeyEventType::keyUp:
+                if (isDown_) {
+                    isDown_ = false;
+                    release();
+                }
+                break;
+            default:
+                break;
+        }
+        return HotkeyPassThrough::passes(keyCode_) ? TapVerdict::pass : TapVerdict::drop;
+    }
+    if (isDown_ &&
+        (event.type == KeyEventType::flagsChanged || event.type == KeyEventType::keyDown)) {
+        cancel();
+    }
+    return TapVerdict::pass;
+}
+
+void Hotkey::press() {
+    if (!HotkeyPassThrough::passes(keyCode_)) {
+        active_ = true;
+        const Callback callback = onDown;
+        callback();
+        return;
+    }
+    cancelPendingStart();
+    // Cancelled by stop() and by the destructor, so it never runs without its monitor.
+    pendingStart_ = main_.after(HotkeyPassThrough::holdMs, [this] {
+        pendingStart_.reset();
+        if (isDown_) {
+            active_ = true;
+            const Callback callback = onDown;
+            callback();
+        }
+    });
+}
+
+void Hotkey::release() {
+    cancelPendingStart();
+    if (active_) {
+        active_ = false;
+        const Callback callback = onUp;
+        callback();
+    }
+}
+
+void Hotkey::cancel() {
+    cancelPendingStart();
+    if (active_) {
+        active_ = false;
+        const Callback callback = onCancel;
+        callback();
+    }
+}
+
+void Hotkey::cancelPendingStart() {
+    if (pendingStart_) {
+        pendingStart_->cancel();
+        pendingStart_.reset();
+    }
+}

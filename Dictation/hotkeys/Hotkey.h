@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Dictation/platform/KeyboardTap.h"
+
+class MainQueue;
+class PreferenceStore;
+class WorkItem;
+
+// Watches the whole session's keyboard for one key held on its own and turns its holds into
+// three callbacks: down (start), up (stop) and cancel (another key went down during the hold).
+// The key's own events are swallowed, except for the keys other programs need as ordinary
+// modifiers (HotkeyPassThrough), which pass and count as a hold only after 250 ms.
+// Everything runs on the main thread; so do the callbacks. Owners install callbacks that hold
+// them weakly.
+class Hotkey {
+  public:
+    using Callback = std::function<void()>;
+
+    // Watches `keyCode` (−1 watches nothing).
+    Hotkey(std::int64_t keyCode, KeyboardTaps& taps, MainQueue& main);
+    // Watches the stored "hotkeyCode".
+    Hotkey(const PreferenceStore& preferences, KeyboardTaps& taps, MainQueue& main);
+    ~Hotkey();
+    Hotkey(const Hotkey&) = delete;
+    Hotkey& operator=(const Hotkey&) = delete;
+
+    // The key held down (immediately, or after 250 ms for pass-through keys).
+    Callback onDown = [] {};
+    // The key went up after onDown.
+    Callback onUp = [] {};
+    // Another key went down during the hold, after onDown.
+    Callback onCancel = [] {};
+
+    std::int64_t keyCode() const { return keyCode_; }
+    // Changeable at any time; the next event uses the new code.
+    void setKeyCode(std::int64_t keyCode);
+
+    // Installs the tap unless it runs already; true when a tap exists afterwards.
+    bool start();
+    // Removes the tap and forgets a pending start and the key's down state.
+    void stop();
+
+    bool running() const { return tap_ != nullptr; }
+    bool isDown() const { return isDown_; }
+    bool active() const { return active_; }
+
+    // "Right Option", "F13", … or "key " + the code.
+    static std::string label(std::int64_t code);
+
+  private:
+    TapVerdict handle(const KeyEvent& event);
+    void press();
+    void release();
+    void cancel();
+    void cancelPendingStart();
+    void updateSwallow();
+
+    std::int64_t keyCode_;
+    KeyboardTaps& taps_;
+    MainQueue& main_;
+    std::unique_ptr<KeyboardTap> tap_;
+    bool isDown_ = false;
+    bool active_ = false;
+    std::shared_ptr<WorkItem> pendingStart_;
+};

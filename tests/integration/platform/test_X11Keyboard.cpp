@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Dictation/platform/linux/OwnKeyPosts.h"
+#include "Dictation/platform/linux/X11KeyPoster.h"
+#include "Dictation/platform/linux/X11KeyboardTap.h"
+#include "DictationKit/Dispatch.h"
+#include "DictationKit/PasteChord.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestWindow.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+class X11Keyboard : public ::testing::Test {
+  protected:
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(Process::run(args, x.env()), 0);
+    }
+
+    // A tap that records every event; the verdict drops the swallowed key.
+    std::unique_ptr<KeyboardTap> recordingTap() {
+        return taps.create([this](const KeyEvent& e) {
+            events.push_back(e);
+            return TapVerdict::pass;
+        });
+    }
+
+    bool waitForEvents(std::size_t n) {
+        return main.pumpUntil([&] { return events.size() >= n; }, 5000);
+    }
+
+    XServer x;
+    ManualMainQueue main;
+    SystemClock clock;
+    std::shared_ptr<OwnKeyPosts> posts = std::make_shared<OwnKeyPosts>(clock);
+    X11KeyboardTaps taps{main, posts, x.display()};
+    X11KeyPoster poster{posts, x.display()};
+    std::vector<KeyEvent> events;
+};
+
+TEST_F(X11Keyboard, SeesRightAltF13AndLettersWithTheirCodesAndFlags) {
+    const auto tap = recordingTap();
+    ASSERT_TRUE(tap);
+    xdotool({"keydown", "108"});
+    xdotool({"keydown", "64"});
+    xdotool({"keyup", "64"});
+    xdotool({"keyup", "108"});
+    xdotool({"key", "191"});
+    xdotool({"key", "38"});
+    ASSERT_TRUE(waitForEvents(8));
+    const std::vector<KeyEvent> expected{
+        {KeyEventType::flagsChanged, 61, 0x80040, 0},  // Right Option down
+        {KeyEventType::flagsChanged, 58, 0x80060, 0},  // Left Option down as well
+        {KeyEventType::flagsChanged, 58, 0x80040, 0},
+        {KeyEventType::flagsChanged, 61, 0, 0},
+        {KeyEventType::keyDown, 105, 0, 0},  // F13
+        {KeyEventType::keyUp, 105, 0, 0},
+        {KeyEventType::keyDown, 0, 0, 0},  // A
+        {KeyEventType::keyUp, 0, 0, 0},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(X11Keyboard, SwallowedKeyNeverReachesTheWindowButTypingDuringItsHoldDoes) {
+    TestWindow window(x, "TalvexTest");
+    ASSERT_TRUE(window.activate());
+    const auto tap = recordingTap();
+    ASSERT_TRUE(tap);
+    tap->swallow(61);
+    const auto replayed = [&] {
+        return std::count_if(events.begin(), events.end(), [](const KeyEvent& e) {
+            return e.keyCode == 0 && e.type == KeyEventType::keyDown &&
+                   e.userData == PasteChord::tag;
+        });
+    };
+    const auto typed = [&] {
+        return std::count_if(events.begin(), events.end(), [](const KeyEvent& e) {
+            return e.keyCode == 0 && e.type == KeyEventType::keyDown && e.userData == 0;
+        });
+    };
+    xdotool({"keydown", "108"});
+    xdotool({"key", "38"});
+    // The main queue sees the letter, ends the grab and replays it, tagged as this system's own.
+    ASSERT_TRUE(main.pumpUntil([&] { return replayed() == 1; }, 5000));
+    EXPECT_EQ(typed(), 1);
+    xdotool({"keyup", "108"});
+    xdotool({"key", "56"});
+    // The letter arrives with Alt held (as Option+A would), so the text field inserts only the
+    // later B; the key list shows everything that reached the window.
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }), "b");
+    EXPECT_EQ(window.keys(), "a\nb\n");
+
+    // Without the swallow the key reaches the window again.
+    tap->swallow(std::nullopt);
+    xdotool({"key", "108"});
+    xdotool({"key", "54"});
+    main.pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return t.size() >= 2; }), "bc");
+    EXPECT_EQ(window.keys(), "a\nb\nAlt_R\nc\n");
+}
+
+TEST_F(X11Keyboard, PosterPastesTheClipboardWithControlVAndItsEventsComeBackTagged) {
+    TempDir dir;
+    std::ofstream(dir.path() / "clip") << "pasted by the chord";
+    Process xclip({"xclip", "-selection", "clipboard", "-i", (dir.path() / "clip").string()},
+                  x.env());
+    ASSERT_EQ(xclip.wait(5000), 0) << "xclip forks and its first process ends";
+    TestWindow window(x, "TalvexTest");
+    ASSERT_TRUE(window.activate());
+    const auto tap = recordingTap();
+    ASSERT_TRUE(tap);
+    for (const KeyStep& step : PasteChord::steps(false)) {
+        EXPECT_TRUE(poster.post(step));
+    }
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }),
+              "pasted by the chord");
+    ASSERT_TRUE(waitForEvents(4));
+    for (const auto& e : events) {
+        EXPECT_EQ(e.userData, PasteChord::tag) << e.keyCode;
+    }
+    EXPECT_EQ(events[0].keyCode, 59) << "Command became Control";
+    EXPECT_EQ(events[1].keyCode, 9);
+}
+
+TEST_F(X11Keyboard, ModifierFlagsHeldNow) {
+    EXPECT_EQ(poster.flagsNow(), 0u);
+    xdotool({"keydown", "108"});
+    EXPECT_EQ(poster.flagsNow(), 0x80040u);
+    xdotool({"keydown", "105"});
+    EXPECT_EQ(poster.flagsNow(), 0x80040u | 0x42000u);
+    xdotool({"keyup", "108"});
+    xdotool({"keyup", "105"});
+    EXPECT_EQ(poster.flagsNow(), 0u);
+}
+
+TEST(X11KeyboardFaults, NoDisplayMeansNoTapAndNoPosts) {
+    ManualMainQueue main;
+    SystemClock clock;
+    auto posts = std::make_shared<OwnKeyPosts>(clock);
+    X11KeyboardTaps taps(main, posts, ":4711");
+    EXPECT_EQ(taps.create([](const KeyEvent&) { return TapVerdict::pass; }), nullptr);
+    X11KeyPoster poster(posts, ":4711");
+    EXPECT_FALSE(poster.post({9, true, 0, 0}));
+    EXPECT_EQ(poster.flagsNow(), 0u);
+}
+
+TEST(X11KeyboardFaults, ADisplayThatGoesAwayDisablesTheTapWithoutACrash) {
+    ManualMainQueue main;
+    SystemClock clock;
+    auto posts = std::make_shared<OwnKeyPosts>(clock);
+    auto x = std::make_unique<XServer>(false);
+    X11KeyboardTaps taps(main, posts, x->display());
+    std::vector<KeyEvent> events;
+    const auto tap = taps.create([&](const KeyEvent& e) {
+        events.push_back(e);
+        return TapVerdict::pass;
+    });
+    ASSERT_TRUE(tap);
+    x.reset();
+    ASSERT_TRUE(main.pumpUntil([&] { return !events.empty(); }, 5000));
+    EXPECT_EQ(events.back().type, KeyEventType::tapDisabledByUserInput);
+    tap->enable();  // the display is gone: it stays off
+    tap->swallow(61);
+}
+
+}  // namespace
