@@ -1,7 +1,8 @@
 // Whisper::transcribe against whisper.cpp's own whisper-cli: the same generated model with the
 // dimensions of base.en, the same 11 s English sample, the same thread count, greedy decoding
 // without timestamps. whisper-cli's time is its own report (total minus model load), so the
-// comparison leaves out process start and model loading on both sides.
+// comparison leaves out process start and model loading on both sides; whisper-cli's figure
+// still holds setting up its decoding state and reading the WAV file, which ours does not.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -44,10 +44,10 @@ std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path) {
     if (context == nullptr) {
         return nullptr;
     }
-    return std::shared_ptr<Whisper>(new Whisper(context));
+    return std::make_shared<Whisper>(Key{}, context);
 }
 
-Whisper::Whisper(whisper_context* context) : context_(context) {}
+Whisper::Whisper(Key, whisper_context* context) : context_(context) {}
 
 Whisper::~Whisper() = default;
 

@@ -12,11 +12,17 @@ struct whisper_context;
 // One whisper.cpp context for the life of one loaded model. Every transcription starts from
 // scratch; runs are made on the serial "whisper" queue only.
 class Whisper final : public Transcriber {
+    // Only `load` makes one.
+    struct Key {
+        explicit Key() = default;
+    };
+
   public:
     using Result = WhisperResult;
 
     // Nothing when the file is not a complete whisper.cpp model or whisper.cpp refuses it.
     static std::shared_ptr<Whisper> load(const std::filesystem::path& path);
+    Whisper(Key, whisper_context* context);
 
     ~Whisper() override;
     Whisper(const Whisper&) = delete;
@@ -34,7 +40,6 @@ class Whisper final : public Transcriber {
     struct Free {
         void operator()(whisper_context* context) const;
     };
-    explicit Whisper(whisper_context* context);
 
     std::unique_ptr<whisper_context, Free> context_;
 };
