@@ -124,7 +124,18 @@ TEST_F(WhisperTest, RefusesEveryFileThatIsNotACompleteModel) {
 }
 
 TEST_F(WhisperTest, TranscribesSpeechSilenceAndNoiseToTheModelsPhrase) {
-    for (const Model* model : {&englishSpeech_, &multiSpeech_}) {
+    // Other dimensions, and a phrase that repeats a word.
+    WhisperTestModel::Options wider;
+    wider.phrase = "one two one two three";
+    wider.nState = 128;
+    wider.nHead = 4;
+    wider.nAudioLayer = 2;
+    wider.nTextLayer = 2;
+    wider.noSpeechLogit = WhisperTestModel::noSpeechLogitFor(0.3, wider.nVocab);
+    Model widerModel{dir_->path() / "wider.bin", 0.3, wider.phrase};
+    WhisperTestModel::write(widerModel.path, wider);
+
+    for (const Model* model : {&englishSpeech_, &multiSpeech_, &widerModel}) {
         const auto whisper = load(*model);
         ASSERT_TRUE(whisper);
         const std::vector<std::pair<const char*, std::vector<float>>> clips = {
