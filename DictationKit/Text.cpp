@@ -278,6 +278,21 @@ std::vector<std::string> characters(std::string_view s) {
     return chars;
 }
 
+std::string firstCharacter(std::string_view s) {
+    const std::vector<std::size_t> bounds = characterBoundaries(s);
+    return std::string(s.substr(0, bounds.size() >= 2 ? bounds[1] : 0));
+}
+
+std::string lastCharacter(std::string_view s) {
+    const std::vector<std::size_t> bounds = characterBoundaries(s);
+    return std::string(s.substr(bounds.size() >= 2 ? bounds[bounds.size() - 2] : s.size()));
+}
+
+std::string dropFirst(std::string_view s, std::size_t n) {
+    const std::vector<std::size_t> bounds = characterBoundaries(s);
+    return std::string(s.substr(bounds[std::min(n, bounds.size() - 1)]));
+}
+
 // --- Trimming and case ---------------------------------------------------------------------
 
 std::string trim(std::string_view s, const std::function<bool(char32_t)>& strip) {

@@ -58,6 +58,11 @@ std::string valid(std::string_view s);
 std::size_t length(std::string_view s);
 // The user-perceived characters of `s`, in order; their concatenation is `s`.
 std::vector<std::string> characters(std::string_view s);
+// The first and the last user-perceived character of `s` (empty for an empty `s`).
+std::string firstCharacter(std::string_view s);
+std::string lastCharacter(std::string_view s);
+// `s` without its first `n` user-perceived characters.
+std::string dropFirst(std::string_view s, std::size_t n);
 
 // --- Trimming and case ---------------------------------------------------------------------
 

@@ -225,3 +225,15 @@ TEST(TextRegex, IsSharedSafelyAcrossThreads) {
     }
     EXPECT_EQ(counts, (std::vector<std::size_t>(4, 4)));
 }
+
+TEST(TextLength, FirstLastAndDropFirstWorkOnWholeCharacters) {
+    EXPECT_EQ(Text::firstCharacter("e\u0301tude"), "e\u0301");
+    EXPECT_EQ(Text::lastCharacter("done.\u0301"), ".\u0301");  // not a bare period
+    EXPECT_EQ(Text::lastCharacter("flags \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"),
+              "\U0001F1EB\U0001F1F7");
+    EXPECT_EQ(Text::lastCharacter("a\r\n"), "\r\n");
+    EXPECT_EQ(Text::firstCharacter(""), "");
+    EXPECT_EQ(Text::lastCharacter(""), "");
+    EXPECT_EQ(Text::dropFirst("Cleaned: x\u0301y", 8), " x\u0301y");
+    EXPECT_EQ(Text::dropFirst("ab", 5), "");
+}
