@@ -99,7 +99,9 @@ std::vector<std::size_t> nonFillerIndices(const std::vector<Token>& toks) {
 
 // " " + the word list joined by spaces + " ", with "i am", "cannot" and "can not" respelled.
 std::string spelled(std::string_view text) {
-    std::string s = " " + Text::join(wordList(text), " ") + " ";
+    std::string s(1, ' ');
+    s += Text::join(wordList(text), " ");
+    s += ' ';
     s = Text::replaceAll(s, " i am ", " im ");
     s = Text::replaceAll(s, " cannot ", " cant ");
     return Text::replaceAll(s, " can not ", " cant ");

@@ -196,10 +196,9 @@ const std::vector<std::pair<std::string, std::string>>& literalContractions() {
     return table;
 }
 
-// The whole-word contraction replacements. No replacement produces a word of the table, so one
-// pass over all of them gives what applying them one after the other gives.
-const std::unordered_map<std::string, std::string>& wordContractions() {
-    static const std::unordered_map<std::string, std::string> table{
+// The whole-word contraction replacements, in order (each word w as "\\b" + w + "\\b").
+const std::vector<std::pair<std::string, std::string>>& wordContractions() {
+    static const std::vector<std::pair<std::string, std::string>> table{
         {"dont", "do not"},       {"doesnt", "does not"},     {"didnt", "did not"},
         {"isnt", "is not"},       {"arent", "are not"},       {"wasnt", "was not"},
         {"werent", "were not"},   {"cant", "can not"},        {"wont", "will not"},
@@ -212,17 +211,17 @@ const std::unordered_map<std::string, std::string>& wordContractions() {
     return table;
 }
 
-const Text::Regex& wordContractionPattern() {
-    static const Text::Regex pattern(
-        "\\b(dont|doesnt|didnt|isnt|arent|wasnt|werent|cant|wont|wouldnt|shouldnt|couldnt|havent|"
-        "hasnt|hadnt|im|ive|youre|theyre|youll|theyll|thats|whats|heres|theres|lets|its)\\b");
-    return pattern;
-}
-
-const Text::Regex& isContractionPattern() {
-    static const Text::Regex pattern(
-        "\\b(it|that|what|there|here|he|she|who|where|how|when|why)'s\\b");
-    return pattern;
+// "\\b(it|that|what|there|here|he|she|who|where|how|when|why)'s\\b" replaced by "$1 is".
+const std::vector<std::pair<std::string, std::string>>& isContractions() {
+    static const std::vector<std::pair<std::string, std::string>> table = [] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const char* word : {"it", "that", "what", "there", "here", "he", "she", "who", "where",
+                                 "how", "when", "why"}) {
+            entries.emplace_back(std::string(word) + "'s", std::string(word) + " is");
+        }
+        return entries;
+    }();
+    return table;
 }
 
 // Reads a run of ASCII digits with at most one decimal point; nothing for anything else.
@@ -296,16 +295,19 @@ std::vector<std::string> wordList(std::string_view text) {
 }
 
 std::vector<Token> tokens(std::string_view text) {
-    std::string s = Text::lower(tagPattern().replace(text, ""));
-    s = " " + Text::replaceAll(s, "\u2019", "'") + " ";
+    // One space before and after, so every word has a boundary on both sides.
+    std::string s(1, ' ');
+    s += Text::replaceAll(Text::lower(tagPattern().replace(text, "")), "\u2019", "'");
+    s += ' ';
     for (const auto& [from, to] : literalContractions()) {
         s = Text::replaceAll(s, from, to);
     }
-    s = isContractionPattern().replace(s, "$1 is");
+    s = Text::replaceWholeWords(s, isContractions());
     s = Text::replaceAll(s, "'s", "");
     s = Text::replaceAll(s, "'", "");
-    s = wordContractionPattern().replace(
-        s, [](const Text::Match& m) { return wordContractions().at(m.text); });
+    // No whole-word replacement produces a word of the table, so one pass over all of them
+    // gives what applying them one after the other gives.
+    s = Text::replaceWholeWords(s, wordContractions());
 
     std::vector<Token> result;
     bool clauseStart = true;

@@ -87,7 +87,22 @@ bool isASCII(std::string_view s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+bool isValidUTF8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t from = i;
+        if (next(s, i) == replacementCharacter && s.substr(from, i - from) != "\uFFFD") {
+            return false;
+        }
+    }
+    return true;
+}
+
 icu::UnicodeString toUnicode(std::string_view s) {
+    if (isValidUTF8(s)) {
+        return icu::UnicodeString::fromUTF8(icu::StringPiece(
+            s.data(), static_cast<int32_t>(std::min<std::size_t>(s.size(), INT32_MAX))));
+    }
     icu::UnicodeString u;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -620,6 +635,98 @@ std::string escapeRegex(std::string_view literal) {
             out += '\\';
         }
         out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// ICU's default \b: the character at `pos` and the one before it (looking back through combining
+// and format characters) differ in being word characters; never before a combining or format
+// character.
+bool isIgnoredForBoundary(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND) ||
+           u_charType(static_cast<UChar32>(cp)) == U_FORMAT_CHAR;
+}
+
+bool isWordCharacter(char32_t cp) {
+    if (cp < 0x80) {
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
+               cp == '_';
+    }
+    if (cp == 0x200C || cp == 0x200D) {
+        return true;
+    }
+    const auto c = static_cast<UChar32>(cp);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+        return true;
+    }
+    switch (u_charType(c)) {
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_COMBINING_SPACING_MARK:
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_CONNECTOR_PUNCTUATION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where ICU's default \b finds word boundaries in `cps`: between position i - 1 and i when the
+// character at i and the one before it (looking back through combining and format characters)
+// differ in being word characters, but never before a combining or format character.
+std::vector<bool> wordBoundaries(const std::u32string& cps) {
+    std::vector<bool> boundary(cps.size() + 1, false);
+    bool before = false;  // the last character looked at that is not combining or format
+    for (std::size_t i = 0; i <= cps.size(); ++i) {
+        if (i == cps.size()) {
+            boundary[i] = before;
+            break;
+        }
+        const char32_t cp = cps[i];
+        if (cp >= 0x80 && isIgnoredForBoundary(cp)) {
+            continue;
+        }
+        const bool here = isWordCharacter(cp);
+        boundary[i] = here != before;
+        before = here;
+    }
+    return boundary;
+}
+
+}  // namespace
+
+std::string replaceWholeWords(std::string_view s,
+                              const std::vector<std::pair<std::string, std::string>>& table) {
+    const std::u32string cps = decode(s);
+    std::vector<std::u32string> keys;
+    keys.reserve(table.size());
+    for (const auto& entry : table) {
+        keys.push_back(decode(entry.first));
+    }
+    const std::vector<bool> boundary = wordBoundaries(cps);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < cps.size()) {
+        std::optional<std::size_t> hit;
+        if (boundary[pos]) {
+            for (std::size_t k = 0; k < keys.size() && !hit; ++k) {
+                const std::u32string& key = keys[k];
+                if (!key.empty() && key[0] == cps[pos] && pos + key.size() <= cps.size() &&
+                    cps.compare(pos, key.size(), key) == 0 && boundary[pos + key.size()]) {
+                    hit = k;
+                }
+            }
+        }
+        if (hit) {
+            out += table[*hit].second;
+            pos += keys[*hit].size();
+        } else {
+            append(out, cps[pos]);
+            ++pos;
+        }
     }
     return out;
 }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unicode/uversion.h>
@@ -144,5 +145,14 @@ class Regex {
 
 // A literal text as a pattern that matches exactly it (for building patterns around words).
 std::string escapeRegex(std::string_view literal);
+
+// What the expression "\\b(k1|k2|…)\\b" does with the keys of `table`, replacing each match by
+// its value, without running a regular-expression engine: at every ICU word boundary, left to
+// right, the first key in table order that starts there and ends at a word boundary is replaced,
+// and the search goes on after it. Word boundaries follow ICU's default \\b exactly (word
+// characters are Alphabetic, marks, decimal digits, connector punctuation, ZWNJ and ZWJ;
+// combining and format characters are looked through). The result is valid UTF-8.
+std::string replaceWholeWords(std::string_view s,
+                              const std::vector<std::pair<std::string, std::string>>& table);
 
 }  // namespace Text

@@ -237,3 +237,33 @@ TEST(TextLength, FirstLastAndDropFirstWorkOnWholeCharacters) {
     EXPECT_EQ(Text::dropFirst("Cleaned: x\u0301y", 8), " x\u0301y");
     EXPECT_EQ(Text::dropFirst("ab", 5), "");
 }
+
+TEST(TextWholeWords, AgreesWithTheRegularExpression) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"its", "it is"}, {"im", "i am"}, {"it's", "it is"}, {"a", "A"}, {"ab", "AB"}};
+    const Text::Regex re("\\b(its|im|it's|a|ab)\\b");
+    const auto viaRegex = [&](const std::string& s) {
+        return re.replace(s, [&](const Text::Match& m) {
+            for (const auto& [key, value] : table) {
+                if (key == m.text) {
+                    return value;
+                }
+            }
+            return m.text;
+        });
+    };
+    const std::vector<std::string> texts = {
+        " its im it's ",
+        "itsy im_ im1 1im _its its' 'its",
+        "im\u0301 its\u200d a\u00ad b \u00e9im im\u00e9",
+        "ab a ab-a a.ab,im;its",
+        "\u0301im its\u0301 \u200bim\u200b",
+        "its\u0663 \u0663its \u05d0im",
+        "",
+        "a",
+        "aaa a",
+    };
+    for (const std::string& s : texts) {
+        EXPECT_EQ(Text::replaceWholeWords(s, table), viaRegex(s)) << s;
+    }
+}
