@@ -98,12 +98,22 @@ root.mainloop()
     // The key symbols the window received, one a line.
     std::string keys() const { return read("keys"); }
 
-    // Waits up to `ms` for the text to satisfy `done`; returns the last text seen.
+    // Wait up to `ms` for the text (or the key list) to satisfy `done`; return the last seen.
     std::string waitForText(const std::function<bool(const std::string&)>& done,
                             int ms = 10000) const {
+        return waitFor("text", done, ms);
+    }
+    std::string waitForKeys(const std::function<bool(const std::string&)>& done,
+                            int ms = 10000) const {
+        return waitFor("keys", done, ms);
+    }
+
+  private:
+    std::string waitFor(const std::string& name,
+                        const std::function<bool(const std::string&)>& done, int ms) const {
         std::string value;
         for (int waited = 0; waited < ms; waited += 20) {
-            value = text();
+            value = read(name);
             if (done(value)) {
                 break;
             }
@@ -111,8 +121,6 @@ root.mainloop()
         }
         return value;
     }
-
-  private:
     std::string read(const std::string& name) const {
         std::ifstream in(dir_.path() / name);
         std::stringstream s;
