@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Microphone access as the system reports it. Callers treat denied and restricted alike.
+enum class MicrophoneStatus { authorized, denied, restricted, notDetermined };
+
+// The pages where the user grants each permission.
+enum class PermissionPage { microphone, accessibility, inputMonitoring };
+
+// The three grants this system needs: the microphone, Accessibility (may post keys into other
+// applications) and Input Monitoring (may watch the keyboard). Checks are cheap: no round trip to
+// a server on each call.
+class Permissions {
+  public:
+    virtual ~Permissions() = default;
+    virtual MicrophoneStatus microphoneStatus() = 0;
+    // Asks for microphone access; the answer shows in a later microphoneStatus().
+    virtual void requestMicrophone() = 0;
+    virtual bool accessibilityTrusted() = 0;
+    // The same answer, and where the system has one, its prompt that leads to the setting.
+    virtual bool accessibilityTrustedWithPrompt() = 0;
+    virtual bool inputMonitoringGranted() = 0;
+    // Asks for Input Monitoring; whether it is granted now.
+    virtual bool requestInputMonitoring() = 0;
+    // Sends the user to the setting of that permission.
+    virtual void openSettings(PermissionPage page) = 0;
+};

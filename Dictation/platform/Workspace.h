@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "DictationKit/FocusTarget.h"
+
+// The other applications of the desktop. Callable from any thread.
+class Workspace {
+  public:
+    virtual ~Workspace() = default;
+    // The application whose window has the focus; none when no window has it (or there is no
+    // window manager to say).
+    virtual std::optional<FocusTarget> frontmostApplication() = 0;
+    // Asks the application with that process identifier to come to the front; it may do so some
+    // milliseconds later, or not at all. False when no window of it was found.
+    virtual bool activate(std::int32_t pid) = 0;
+    // Opens a URL or a file with the user's default application for it; false when that could
+    // not be started. Nothing waits for the application.
+    virtual bool open(const std::string& urlOrPath) = 0;
+};
