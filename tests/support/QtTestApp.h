@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+// The one Qt application of a unit-test program, created on first use on the calling (main)
+// thread. Widgets draw offscreen: no display is needed.
+inline QApplication& qtTestApp() {
+    static int argc = 1;
+    static char name[] = "talvex-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static QApplication instance(argc, argv);
+        return &instance;
+    }();
+    return *app;
+}
+
+// Runs the Qt event loop until `done()` holds or `limitMs` of real time pass; returns `done()`.
+inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
