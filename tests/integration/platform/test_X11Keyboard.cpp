@@ -7,8 +7,10 @@
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/X11KeyPoster.h"
 #include "Dictation/platform/linux/X11KeyboardTap.h"
+#include "Dictation/platform/linux/XConnection.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/PasteChord.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestWindow.h"
@@ -137,6 +139,27 @@ TEST_F(X11Keyboard, ModifierFlagsHeldNow) {
     xdotool({"keyup", "108"});
     xdotool({"keyup", "105"});
     EXPECT_EQ(poster.flagsNow(), 0u);
+}
+
+// Another program holds a grab of the key: the grab request fails with an X error, which is
+// logged, and the watch goes on over the same connection.
+TEST_F(X11Keyboard, AKeyGrabbedElsewhereIsLoggedAndTheWatchGoesOn) {
+    const auto other = XConnection::open(x.display());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(
+        other->succeeded(xcb_grab_key_checked(other->get(), 0, other->root(), XCB_MOD_MASK_ANY, 108,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    LogCapture logs;
+    const auto tap = recordingTap();
+    ASSERT_TRUE(tap);
+    tap->swallow(61);
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.lines()[0],
+              "keyboard watch: key 61 is grabbed by another program; its events reach the "
+              "applications");
+    xdotool({"key", "38"});
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(events[0], (KeyEvent{KeyEventType::keyDown, 0, 0, 0}));
 }
 
 TEST(X11KeyboardFaults, NoDisplayMeansNoTapAndNoPosts) {
