@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/settings/PreferenceStore.h"
+#include "Dictation/settings/Preferences.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/PasteChord.h"
 #include "tests/support/FakeKeyboardTap.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -205,6 +208,15 @@ TEST_F(HotkeyTest, DisabledNoticesReEnableTheTap) {
     EXPECT_EQ(taps.send({KeyEventType::tapDisabledByUserInput, 0, 0, 0}), TapVerdict::pass);
     EXPECT_EQ(taps.state->enables, 2);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(HotkeyTest, WithoutAKeyCodeItWatchesTheStoredHotkeyCode) {
+    TempDir dir;
+    PreferenceStore preferences(dir.path() / "preferences.json");
+    registerDefaultPreferences(preferences);
+    EXPECT_EQ(Hotkey(preferences, taps, main).keyCode(), 61);
+    preferences.setInteger(PrefKey::hotkeyCode, 105);
+    EXPECT_EQ(Hotkey(preferences, taps, main).keyCode(), 105);
 }
 
 TEST(HotkeyLabel, ReadsTheLabelTable) {
