@@ -1,0 +1,62 @@
+#include "Dictation/app/TrayIcon.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+#include "Dictation/app/MenuBarImages.h"
+
+TrayIcon::TrayIcon(Act act) : act_(std::move(act)) {
+    tray_.setContextMenu(&menu_);
+}
+
+TrayIcon::~TrayIcon() {
+    tray_.setContextMenu(nullptr);
+}
+
+void TrayIcon::update(const std::vector<MenuRow>& rows, MenuBarIcon icon) {
+    if (icon_ != icon) {
+        icon_ = icon;
+        tray_.setIcon(menuBarImage(icon));
+    }
+    if (rows != rows_ || menu_.isEmpty()) {
+        rows_ = rows;
+        menu_.clear();
+        submenus_.clear();
+        build(menu_, rows_);
+        if (!rows_.empty()) {
+            tray_.setToolTip(QString::fromStdString(rows_.front().title));
+        }
+    }
+}
+
+void TrayIcon::build(QMenu& menu, const std::vector<MenuRow>& rows) {
+    for (const MenuRow& row : rows) {
+        const QString title = QString::fromStdString(row.title);
+        switch (row.kind) {
+            case MenuRow::Kind::separator:
+                menu.addSeparator();
+                break;
+            case MenuRow::Kind::submenu: {
+                auto submenu = std::make_unique<QMenu>(title);
+                build(*submenu, row.rows);
+                menu.addMenu(submenu.get());
+                submenus_.push_back(std::move(submenu));
+                break;
+            }
+            case MenuRow::Kind::item: {
+                QAction* action = menu.addAction(title);
+                action->setEnabled(row.enabled);
+                action->setCheckable(row.checkable);
+                action->setChecked(row.checked);
+                if (!row.shortcut.empty()) {
+                    action->setShortcut(QKeySequence(QString::fromStdString(row.shortcut)));
+                }
+                if (row.action.kind != MenuAction::Kind::none) {
+                    QObject::connect(action, &QAction::triggered,
+                                     [this, chosen = row.action] { act_(chosen); });
+                }
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "Dictation/app/MenuContent.h"
+
+// The menu-bar item: a tray icon whose image follows the controller and whose menu is built from
+// `menuRows`. Choosing a row hands its action to `act`. Main thread only.
+class TrayIcon {
+  public:
+    using Act = std::function<void(const MenuAction&)>;
+    explicit TrayIcon(Act act);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // Shows these rows and this image; the menu is rebuilt only when its rows changed.
+    void update(const std::vector<MenuRow>& rows, MenuBarIcon icon);
+    void show() { tray_.show(); }
+
+    QMenu& menu() { return menu_; }
+    QSystemTrayIcon& trayIcon() { return tray_; }
+    std::optional<MenuBarIcon> icon() const { return icon_; }
+
+  private:
+    void build(QMenu& menu, const std::vector<MenuRow>& rows);
+
+    Act act_;
+    QMenu menu_;
+    std::vector<std::unique_ptr<QMenu>> submenus_;
+    QSystemTrayIcon tray_;
+    std::vector<MenuRow> rows_;
+    std::optional<MenuBarIcon> icon_;
+};

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+
+#include "Dictation/app/MenuBarImages.h"
+#include "Dictation/app/MenuContent.h"
+#include "Dictation/app/TrayIcon.h"
+#include "Dictation/app/WindowRegistry.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+MenuState ready() {
+    MenuState state;
+    state.status = "Ready";
+    state.engine = CleanupEngine::claude;
+    state.cloudProvider = CleanupEngine::claude;
+    state.onDeviceSelectable = false;
+    state.appName = "Talvex";
+    return state;
+}
+
+std::vector<std::string> titles(const std::vector<MenuRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+        out.push_back(row.kind == MenuRow::Kind::separator ? "---" : row.title);
+    }
+    return out;
+}
+
+const MenuRow& picker(const std::vector<MenuRow>& rows) {
+    for (const auto& row : rows) {
+        if (row.kind == MenuRow::Kind::submenu) {
+            return row;
+        }
+    }
+    throw std::runtime_error("no picker");
+}
+
+TEST(MenuBarIconRule, NoticeOutranksRecordingWhichOutranksBusy) {
+    struct Case {
+        std::string notice;
+        bool recording;
+        bool busy;
+        MenuBarIcon icon;
+    };
+    const std::vector<Case> cases{
+        {"Mic unavailable", true, false, MenuBarIcon::warning},
+        {"Mic unavailable", false, true, MenuBarIcon::warning},
+        {"Mic unavailable", false, false, MenuBarIcon::warning},
+        {"", true, true, MenuBarIcon::recording},
+        {"", true, false, MenuBarIcon::recording},
+        {"", false, true, MenuBarIcon::busy},
+        {"", false, false, MenuBarIcon::idle},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(menuBarIcon(c.notice, c.recording, c.busy), c.icon)
+            << c.notice << " recording=" << c.recording << " busy=" << c.busy;
+    }
+    EXPECT_EQ(menuBarImageName(MenuBarIcon::idle), "talvex-menubar-idle");
+    EXPECT_EQ(menuBarImageName(MenuBarIcon::recording), "talvex-menubar-recording");
+    EXPECT_EQ(menuBarImageName(MenuBarIcon::busy), "talvex-menubar-busy");
+}
+
+TEST(MenuContent, EntriesInOrderWithTheirShortcutsAndActions) {
+    const auto rows = menuRows(ready());
+    EXPECT_EQ(titles(rows),
+              (std::vector<std::string>{"Ready", "---", "Cleanup", "Report a cleanup problem\u2026",
+                                        "---", "Settings\u2026", "Permissions\u2026", "Open Log",
+                                        "---", "Quit Talvex"}));
+    EXPECT_FALSE(rows[0].enabled) << "the status is text, not a command";
+    EXPECT_EQ(rows[0].action.kind, MenuAction::Kind::none);
+    EXPECT_EQ(rows[3].action.kind, MenuAction::Kind::reportProblem);
+    EXPECT_EQ(rows[5].shortcut, "Ctrl+,");
+    EXPECT_EQ(rows[5].action.kind, MenuAction::Kind::openSettings);
+    EXPECT_EQ(rows[6].action.kind, MenuAction::Kind::openPermissions);
+    EXPECT_EQ(rows[7].action.kind, MenuAction::Kind::openLog);
+    EXPECT_EQ(rows[9].shortcut, "Ctrl+Q");
+    EXPECT_EQ(rows[9].action.kind, MenuAction::Kind::quit);
+}
+
+TEST(MenuContent, MicrophoneSettingsDirectlyUnderADeniedStatusOnly) {
+    MenuState state = ready();
+    state.status = "Microphone access denied";
+    const auto rows = menuRows(state);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1].title, "Open Microphone Settings\u2026");
+    EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openMicrophoneSettings);
+    EXPECT_EQ(rows[2].kind, MenuRow::Kind::separator);
+
+    for (const std::string status : {"Ready", "Microphone access denied.", "Mic unavailable"}) {
+        state.status = status;
+        for (const auto& row : menuRows(state)) {
+            EXPECT_NE(row.action.kind, MenuAction::Kind::openMicrophoneSettings) << status;
+        }
+    }
+}
+
+TEST(MenuContent, PasteRawInsteadOnlyAfterACleanedDictation) {
+    MenuState state = ready();
+    const auto without = titles(menuRows(state));
+    EXPECT_EQ(std::count(without.begin(), without.end(), "Paste raw instead"), 0);
+    state.lastWasCleaned = true;
+    const auto rows = menuRows(state);
+    ASSERT_EQ(rows[3].title, "Paste raw instead");
+    EXPECT_EQ(rows[3].action.kind, MenuAction::Kind::pasteRawInstead);
+    EXPECT_TRUE(rows[3].enabled);
+}
+
+TEST(MenuContent, TheSkipLineFollowsAndIsText) {
+    MenuState state = ready();
+    state.lastWasCleaned = true;
+    state.lastSkip = "the reply was cut off";
+    const auto rows = menuRows(state);
+    EXPECT_EQ(rows[4].title, "Last on-device cleanup skipped: the reply was cut off");
+    EXPECT_FALSE(rows[4].enabled);
+    EXPECT_EQ(rows[5].action.kind, MenuAction::Kind::reportProblem);
+}
+
+TEST(MenuContent, CleanupPickerRowsLabelsAndTheDisabledOnDeviceRow) {
+    struct Case {
+        CleanupEngine cloud;
+        CleanupEngine engine;
+        bool onDevice;
+        std::vector<std::string> titles;
+        std::vector<bool> enabled;
+        std::vector<bool> checked;
+    };
+    const std::vector<Case> cases{
+        {CleanupEngine::claude,
+         CleanupEngine::claude,
+         false,
+         {"Cloud: Claude", "On-device (needs macOS 26)", "Off (raw)"},
+         {true, false, true},
+         {true, false, false}},
+        {CleanupEngine::openai,
+         CleanupEngine::off,
+         false,
+         {"Cloud: OpenAI", "On-device (needs macOS 26)", "Off (raw)"},
+         {true, false, true},
+         {false, false, true}},
+        {CleanupEngine::claude,
+         CleanupEngine::onDevice,
+         true,
+         {"Cloud: Claude", "On-device", "Off (raw)"},
+         {true, true, true},
+         {false, true, false}},
+        // A cloud provider that is no cloud engine shows Claude.
+        {CleanupEngine::off,
+         CleanupEngine::off,
+         true,
+         {"Cloud: Claude", "On-device", "Off (raw)"},
+         {true, true, true},
+         {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        MenuState state = ready();
+        state.cloudProvider = c.cloud;
+        state.engine = c.engine;
+        state.onDeviceSelectable = c.onDevice;
+        const MenuRow cleanup = picker(menuRows(state));
+        EXPECT_EQ(cleanup.title, "Cleanup");
+        EXPECT_EQ(titles(cleanup.rows), c.titles);
+        std::vector<bool> enabled;
+        std::vector<bool> checked;
+        for (const auto& row : cleanup.rows) {
+            enabled.push_back(row.enabled);
+            checked.push_back(row.checked);
+            EXPECT_EQ(row.action.kind, MenuAction::Kind::chooseEngine);
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.titles[0];
+        EXPECT_EQ(checked, c.checked) << c.titles[0];
+        EXPECT_EQ(cleanup.rows[1].action.engine, CleanupEngine::onDevice);
+    }
+}
+
+class TrayIconTest : public ::testing::Test {
+  protected:
+    QApplication& app = qtTestApp();
+    std::vector<MenuAction> chosen;
+    TrayIcon tray{[this](const MenuAction& a) { chosen.push_back(a); }};
+
+    QAction* find(QMenu& menu, const QString& title) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
+    MenuState state = ready();
+    state.lastWasCleaned = true;
+    tray.update(menuRows(state), MenuBarIcon::idle);
+    QMenu& menu = tray.menu();
+    ASSERT_EQ(menu.actions().size(), 11);
+    EXPECT_EQ(menu.actions()[0]->text(), "Ready");
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    EXPECT_TRUE(menu.actions()[1]->isSeparator());
+    QAction* quit = find(menu, "Quit Talvex");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    find(menu, "Paste raw instead")->trigger();
+    QMenu* cleanup = find(menu, "Cleanup")->menu();
+    ASSERT_NE(cleanup, nullptr);
+    QAction* onDevice = find(*cleanup, "On-device (needs macOS 26)");
+    ASSERT_NE(onDevice, nullptr);
+    EXPECT_FALSE(onDevice->isEnabled());
+    EXPECT_TRUE(find(*cleanup, "Cloud: Claude")->isChecked());
+    find(*cleanup, "Off (raw)")->trigger();
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].kind, MenuAction::Kind::pasteRawInstead);
+    EXPECT_EQ(chosen[1], (MenuAction{MenuAction::Kind::chooseEngine, CleanupEngine::off}));
+
+    // A new state rebuilds the menu: the entry goes.
+    state.lastWasCleaned = false;
+    state.status = "Recording\u2026";
+    tray.update(menuRows(state), MenuBarIcon::recording);
+    EXPECT_EQ(find(menu, "Paste raw instead"), nullptr);
+    EXPECT_EQ(menu.actions()[0]->text(), "Recording\u2026");
+    EXPECT_EQ(tray.icon(), MenuBarIcon::recording);
+    EXPECT_FALSE(tray.trayIcon().icon().isNull());
+}
+
+TEST_F(TrayIconTest, SettingsTwiceGivesOneWindow) {
+    WindowRegistry registry;
+    tray.update(menuRows(ready()), MenuBarIcon::idle);
+    int created = 0;
+    TrayIcon wired([&](const MenuAction& a) {
+        if (a.kind == MenuAction::Kind::openSettings) {
+            registry.openWindow("settings", "Talvex Settings", [&] {
+                ++created;
+                return std::make_unique<QWidget>();
+            });
+        }
+    });
+    wired.update(menuRows(ready()), MenuBarIcon::idle);
+    find(wired.menu(), "Settings\u2026")->trigger();
+    QWidget* first = registry.window("settings");
+    registry.closeWindow("settings");
+    find(wired.menu(), "Settings\u2026")->trigger();
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(registry.window("settings"), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(TrayIconTest, OurImagesWithTheirDoubleSizeElseTheDesktopSymbol) {
+    for (const auto icon : {MenuBarIcon::idle, MenuBarIcon::recording, MenuBarIcon::busy}) {
+        EXPECT_TRUE(hasOwnMenuBarImage(icon)) << menuBarImageName(icon);
+        const QIcon image = menuBarImage(icon);
+        EXPECT_EQ(image.availableSizes().size(), 2);
+        EXPECT_TRUE(image.isMask());
+    }
+    EXPECT_FALSE(hasOwnMenuBarImage(MenuBarIcon::warning));
+
+    // Only the plain file, no @2x: no image of our own for that state.
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    QFile::copy(":/talvex/talvex-menubar-idle.png", folder + "/talvex-menubar-idle.png");
+    EXPECT_FALSE(hasOwnMenuBarImage(MenuBarIcon::idle, folder));
+    // A file that does not decode counts as missing.
+    QFile::copy(":/talvex/talvex-menubar-idle.png", folder + "/talvex-menubar-busy.png");
+    QFile broken(folder + "/talvex-menubar-busy@2x.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a png");
+    broken.close();
+    EXPECT_FALSE(hasOwnMenuBarImage(MenuBarIcon::busy, folder));
+    QFile::copy(":/talvex/talvex-menubar-idle@2x.png", folder + "/talvex-menubar-idle@2x.png");
+    EXPECT_TRUE(hasOwnMenuBarImage(MenuBarIcon::idle, folder));
+}
+
+}  // namespace
