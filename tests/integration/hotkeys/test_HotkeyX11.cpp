@@ -45,4 +45,29 @@ TEST(HotkeyX11, RightAltHoldStartsAndStopsOnceAndALetterDuringTheHoldCancels) {
     EXPECT_EQ(window.waitForKeys([](const std::string& k) { return !k.empty(); }), "a\n");
 }
 
+// A pass-through key reaches the window and counts as a hold only after 250 ms.
+TEST(HotkeyX11, RightControlPassesThroughAndStartsAfterItsHoldTime) {
+    XServer x;
+    TestWindow window(x, "TalvexPass");
+    ASSERT_TRUE(window.activate());
+    ManualMainQueue main;
+    SystemClock clock;
+    X11KeyboardTaps taps(main, std::make_shared<OwnKeyPosts>(clock), x.display());
+    Hotkey hotkey(62, taps, main);
+    std::vector<std::string> calls;
+    hotkey.onDown = [&] { calls.push_back("down"); };
+    hotkey.onUp = [&] { calls.push_back("up"); };
+    ASSERT_TRUE(hotkey.start());
+
+    ASSERT_EQ(Process::run({"xdotool", "keydown", "105"}, x.env()), 0);
+    ASSERT_TRUE(main.pumpUntil([&] { return hotkey.isDown(); }, 5000));
+    EXPECT_TRUE(calls.empty());
+    main.advance(250);
+    EXPECT_EQ(calls, std::vector<std::string>{"down"});
+    ASSERT_EQ(Process::run({"xdotool", "keyup", "105"}, x.env()), 0);
+    ASSERT_TRUE(main.pumpUntil([&] { return calls.size() == 2; }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"down", "up"}));
+    EXPECT_EQ(window.waitForKeys([](const std::string& k) { return !k.empty(); }), "Control_R\n");
+}
+
 }  // namespace
