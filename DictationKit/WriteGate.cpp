@@ -1,7 +1,5 @@
 #include "DictationKit/WriteGate.h"
 
-#include "DictationKit/WriteFailure.h"
-
 namespace {
 
 std::string company(bool openai) {
@@ -9,44 +7,6 @@ std::string company(bool openai) {
 }
 
 }  // namespace
-
-std::string WriteRefusal::notice() const {
-    const std::string who = company(provider == CleanupEngine::openai);
-    if (kind == Kind::noKey) {
-        return "Write mode needs your " + who + " API key (Settings). Nothing was pasted.";
-    }
-    return "Write mode sends your instruction to " + who +
-           ". Confirm it to use Write mode. Nothing was pasted.";
-}
-
-std::string rawValue(WriteFailure failure) {
-    switch (failure) {
-        case WriteFailure::failed:
-            return "failed";
-        case WriteFailure::timeout:
-            return "timeout";
-        case WriteFailure::cutOff:
-            return "cutOff";
-        case WriteFailure::empty:
-            return "empty";
-    }
-    return "failed";
-}
-
-std::string notice(WriteFailure failure) {
-    switch (failure) {
-        case WriteFailure::failed:
-            return "Write mode failed. Nothing was pasted; your clipboard is unchanged.";
-        case WriteFailure::timeout:
-            return "Write mode took over 20 s. Nothing was pasted; your clipboard is unchanged.";
-        case WriteFailure::cutOff:
-            return "Write mode's reply was too long. Nothing was pasted; your clipboard is "
-                   "unchanged.";
-        case WriteFailure::empty:
-            return "Write mode had nothing to write. Nothing was pasted.";
-    }
-    return "Write mode failed. Nothing was pasted; your clipboard is unchanged.";
-}
 
 namespace WriteGate {
 
