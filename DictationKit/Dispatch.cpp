@@ -1,5 +1,6 @@
 #include "DictationKit/Dispatch.h"
 
+#include <algorithm>
 #include <chrono>
 
 void MainQueue::sync(const Task& task) {
@@ -16,25 +17,50 @@ void MainQueue::sync(const Task& task) {
     finished.wait();
 }
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    worker_ = std::thread([this] { run(); });
-}
-
-SerialQueue::~SerialQueue() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    ready_.notify_all();
-    worker_.join();
-}
-
-void SerialQueue::async(Task task) {
+void TaskList::push(Task task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
     }
     ready_.notify_one();
+}
+
+Task TaskList::pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) {
+        return nullptr;
+    }
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    return task;
+}
+
+void TaskList::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+}
+
+namespace {
+
+void work(TaskList& tasks) {
+    while (Task task = tasks.pop()) {
+        task();
+    }
+}
+
+}  // namespace
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+    worker_ = std::thread([this] { work(tasks_); });
+}
+
+SerialQueue::~SerialQueue() {
+    tasks_.stop();
+    worker_.join();
 }
 
 void SerialQueue::drain() {
@@ -44,63 +70,16 @@ void SerialQueue::drain() {
     finished.wait();
 }
 
-void SerialQueue::run() {
-    for (;;) {
-        Task task;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
-                return;
-            }
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        task();
-    }
-}
-
 ThreadPool::ThreadPool(std::string label, unsigned threads) : label_(std::move(label)) {
-    if (threads == 0) {
-        threads = 1;
-    }
-    for (unsigned i = 0; i < threads; ++i) {
-        workers_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+        workers_.emplace_back([this] { work(tasks_); });
     }
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    ready_.notify_all();
+    tasks_.stop();
     for (auto& worker : workers_) {
         worker.join();
-    }
-}
-
-void ThreadPool::async(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
-}
-
-void ThreadPool::run() {
-    for (;;) {
-        Task task;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
-                return;
-            }
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        task();
     }
 }
 

@@ -48,6 +48,21 @@ class MainQueue : public TaskQueue {
     void sync(const Task& task);
 };
 
+// Tasks waiting for worker threads: push from any thread, pop blocks until a task or the stop.
+class TaskList {
+  public:
+    void push(Task task);
+    // The next task, or nothing once stopped and empty.
+    Task pop();
+    void stop();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Task> tasks_;
+    bool stopping_ = false;
+};
+
 // One worker thread that runs its tasks in order. The destructor finishes the queued tasks.
 class SerialQueue final : public TaskQueue {
   public:
@@ -56,20 +71,15 @@ class SerialQueue final : public TaskQueue {
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    void async(Task task) override;
+    void async(Task task) override { tasks_.push(std::move(task)); }
     const std::string& label() const override { return label_; }
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
     // Waits until every task queued so far has run (not from the queue itself).
     void drain();
 
   private:
-    void run();
-
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Task> tasks_;
-    bool stopping_ = false;
+    TaskList tasks_;
     std::thread worker_;
 };
 
@@ -81,17 +91,12 @@ class ThreadPool final : public TaskQueue {
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    void async(Task task) override;
+    void async(Task task) override { tasks_.push(std::move(task)); }
     const std::string& label() const override { return label_; }
 
   private:
-    void run();
-
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Task> tasks_;
-    bool stopping_ = false;
+    TaskList tasks_;
     std::vector<std::thread> workers_;
 };
 
