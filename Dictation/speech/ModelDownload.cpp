@@ -88,7 +88,7 @@ void ModelStore::transfer(Downloader& downloader) {
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     const auto dir = folder();
-    std::string temporary = (dir / ("." + downloader.model.id + ".download-XXXXXX")).string();
+    std::string temporary = (dir / ".download-XXXXXX").string();
     Transfer transfer;
     transfer.fd = ::mkstemp(temporary.data());
     if (transfer.fd < 0) {
