@@ -59,10 +59,12 @@ root.mainloop()
         if (waitForFile("frame").empty()) {
             throw std::runtime_error("test window did not start");
         }
-        // The toplevel that carries WM_CLASS (Tk's wrapper, not its inner window).
+        // The mapped toplevel that carries WM_CLASS (Tk's wrapper; its hidden leader window has
+        // the class too).
         const auto found = dir_.path() / "found";
-        Process::run({"xdotool", "search", "--sync", "--class", "^" + className + "$"}, x.env(),
-                     found.string(), 10000);
+        Process::run(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--class", "^" + className + "$"},
+            x.env(), found.string(), 10000);
         std::ifstream in(found);
         if (!(in >> window_)) {
             throw std::runtime_error("test window not found");

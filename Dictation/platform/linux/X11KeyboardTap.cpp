@@ -69,6 +69,7 @@ class Core : public std::enable_shared_from_this<Core> {
         xi_ = *xi;
         held_.clear();
         grabbedKeycode_.reset();
+        keyboardGrabbed_ = false;
         std::weak_ptr<Core> weak = weak_from_this();
         reader_ = std::make_unique<XEventReader>(
             conn_->get(),
@@ -197,8 +198,13 @@ class Core : public std::enable_shared_from_this<Core> {
         if (callback_) {
             callback_(event);
         }
-        if (!own && key.down && grabbedKeycode_ && key.keycode != *grabbedKeycode_ &&
-            held_.contains(*grabbedKeycode_)) {
+        // A press of the grabbed key makes the server grab the whole keyboard until its release.
+        if (key.down && !repeat && grabbedKeycode_ && key.keycode == *grabbedKeycode_) {
+            keyboardGrabbed_ = true;
+        } else if (!key.down && grabbedKeycode_ && key.keycode == *grabbedKeycode_) {
+            keyboardGrabbed_ = false;
+        } else if (!own && key.down && keyboardGrabbed_) {
+            keyboardGrabbed_ = false;
             releaseGrab(key.keycode, modifier);
         }
     }
@@ -244,6 +250,7 @@ class Core : public std::enable_shared_from_this<Core> {
     bool capsLock_ = false;
     std::optional<std::uint16_t> swallowed_;
     std::optional<std::uint8_t> grabbedKeycode_;
+    bool keyboardGrabbed_ = false;
 };
 
 class Tap final : public KeyboardTap {

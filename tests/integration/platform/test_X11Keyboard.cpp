@@ -91,20 +91,25 @@ TEST_F(X11Keyboard, SwallowedKeyNeverReachesTheWindowButTypingDuringItsHoldDoes)
     // The main queue sees the letter, ends the grab and replays it, tagged as this system's own.
     ASSERT_TRUE(main.pumpUntil([&] { return replayed() == 1; }, 5000));
     EXPECT_EQ(typed(), 1);
-    xdotool({"keyup", "108"});
+    // Once the grab is gone the next letter of the same hold goes straight to the window,
+    // without a second replay.
     xdotool({"key", "56"});
-    // The letter arrives with Alt held (as Option+A would), so the text field inserts only the
-    // later B; the key list shows everything that reached the window.
-    EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }), "b");
-    EXPECT_EQ(window.keys(), "a\nb\n");
+    main.pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(replayed(), 1);
+    xdotool({"keyup", "108"});
+    xdotool({"key", "54"});
+    // The letters of the hold arrive with Alt held (as Option+A would), so the text field
+    // inserts only the later C; the key list shows everything that reached the window.
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }), "c");
+    EXPECT_EQ(window.keys(), "a\nb\nc\n");
 
     // Without the swallow the key reaches the window again.
     tap->swallow(std::nullopt);
     xdotool({"key", "108"});
-    xdotool({"key", "54"});
+    xdotool({"key", "40"});
     main.pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(window.waitForText([](const std::string& t) { return t.size() >= 2; }), "bc");
-    EXPECT_EQ(window.keys(), "a\nb\nAlt_R\nc\n");
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return t.size() >= 2; }), "cd");
+    EXPECT_EQ(window.keys(), "a\nb\nc\nAlt_R\nd\n");
 }
 
 TEST_F(X11Keyboard, PosterPastesTheClipboardWithControlVAndItsEventsComeBackTagged) {
