@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dictation/core/Paster.h"
+#include "DictationKit/ClipboardSave.h"
+#include "DictationKit/FocusTarget.h"
+#include "DictationKit/PasteSteps.h"
+#include "DictationKit/PasteTiming.h"
+
+// One paste on its way from the save to the restore (main thread, except the key posting,
+// which only reads it).
+struct PasteJob {
+    std::string text;
+    std::optional<FocusTarget> target;
+    Paster::Done done;
+
+    bool rdp = false;
+    PasteTiming timing;
+    bool ctrl = false;
+    std::uint64_t releaseMask = 0;
+    std::int64_t t0 = 0;
+
+    // The stages measured so far, in order.
+    std::vector<PasteSteps::Step> steps;
+
+    // The save's outcome.
+    std::optional<ClipboardSave::Items> saved;
+    ClipboardSave::Source source = ClipboardSave::Source::none;
+    std::optional<std::string> slowType;
+    ClipboardSave::Restore restore = ClipboardSave::Restore::unsaved;
+
+    // The change count right after the paste's own write.
+    std::int64_t ourCount = 0;
+    std::int64_t writeMs = 0;
+    std::int64_t hotkeyMs = 0;
+
+    std::size_t savedCount() const { return saved ? saved->size() : 0; }
+};

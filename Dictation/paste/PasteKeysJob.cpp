@@ -1,0 +1,35 @@
+#include "Dictation/paste/PasteKeysJob.h"
+
+#include "Dictation/paste/HotkeyRelease.h"
+#include "Dictation/paste/PasteWorkspace.h"
+#include "Dictation/platform/KeyPoster.h"
+#include "DictationKit/PasteChord.h"
+#include "DictationKit/PasteFocus.h"
+
+PasteKeysRun runPasteKeys(const PasteKeysDevices& services,
+                          const std::optional<FocusTarget>& target, bool ctrl,
+                          std::uint64_t releaseMask) {
+    Clock& clock = services.main.clock();
+    PasteKeysRun run;
+    run.hotkeyMs = HotkeyRelease::wait(*services.modifiers, clock, releaseMask);
+
+    const std::int64_t focusStart = clock.nowMs();
+    services.main.sync([&] {
+        run.sameFocus = PasteFocus::same(target, services.workspace->frontmostApplication());
+    });
+    run.focusMs = clock.nowMs() - focusStart;
+    if (!run.sameFocus) {
+        return run;
+    }
+
+    const std::int64_t chordStart = clock.nowMs();
+    for (const KeyStep& step : PasteChord::steps(ctrl)) {
+        // A step whose event cannot be made is skipped, pause included.
+        if (services.keys->post(step) && step.waitAfterMs > 0) {
+            clock.sleepMs(step.waitAfterMs);
+        }
+    }
+    run.postedAt = clock.nowMs();
+    run.chordMs = run.postedAt - chordStart;
+    return run;
+}

@@ -1,0 +1,49 @@
+#include "Dictation/paste/PasteNotes.h"
+
+#include "DictationKit/RDPSync.h"
+
+namespace PasteNotes {
+
+namespace {
+std::string keys(bool ctrl) {
+    return ctrl ? "ctrl" : "cmd";
+}
+}  // namespace
+
+std::string prev(ClipboardSave::Source source) {
+    return "prev=" + rawValue(source);
+}
+
+std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
+                                         ClipboardSave::Source source) {
+    if (!slowType) {
+        return std::nullopt;
+    }
+    return "the previous clipboard didn't answer (reading " + *slowType + "); " +
+           (source == ClipboardSave::Source::cache
+                ? "restoring the last copy read at this changeCount"
+                : "not restored");
+}
+
+std::string rdpChordReason(bool refocused) {
+    return std::to_string(RDPSync::chordDelayMs) +
+           (refocused ? "ms after refocus" : "ms after write");
+}
+
+std::string localLine(const LocalLine& l) {
+    return "paste rdp=false keys=" + keys(l.ctrl) + "+v hotkey-wait=" + std::to_string(l.hotkeyMs) +
+           "ms types=" + l.types + " pasteDelay=" + std::to_string(l.pasteMs) +
+           " restoreDelay=" + std::to_string(l.restoreMs) + " restore=" + rawValue(l.restore) +
+           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +
+           PasteSteps::line(l.steps);
+}
+
+std::string rdpLine(const RDPLine& l) {
+    return "paste rdp=true keys=" + keys(l.ctrl) + "+v hotkey-wait=" + std::to_string(l.hotkeyMs) +
+           "ms types=" + l.type + " (promised) chord=" + l.reason + " at " +
+           std::to_string(l.chordMs) + "ms restore=" + rawValue(l.restore) +
+           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +
+           PasteSteps::line(l.steps);
+}
+
+}  // namespace PasteNotes

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DictationKit/ClipboardSave.h"
+#include "DictationKit/PasteSteps.h"
+
+// The texts of the paste log that the Paster builds from its own measurements.
+namespace PasteNotes {
+
+// "prev=early", "prev=cache", …
+std::string prev(ClipboardSave::Source source);
+
+// When the clipboard read did not answer in time: "the previous clipboard didn't answer
+// (reading <type>); " and whether the last copy read at this change count will be restored.
+std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
+                                         ClipboardSave::Source source);
+
+// Why the Remote Desktop keys went when they did: "150ms after write" or "150ms after refocus".
+std::string rdpChordReason(bool refocused);
+
+// The line of a local paste.
+struct LocalLine {
+    bool ctrl = false;
+    std::int64_t hotkeyMs = 0;
+    std::string types;
+    std::int64_t pasteMs = 0;
+    std::int64_t restoreMs = 0;
+    ClipboardSave::Restore restore = ClipboardSave::Restore::on;
+    std::size_t saved = 0;
+    ClipboardSave::Source source = ClipboardSave::Source::none;
+    std::vector<PasteSteps::Step> steps;
+};
+std::string localLine(const LocalLine& line);
+
+// The line of a Remote Desktop paste.
+struct RDPLine {
+    bool ctrl = false;
+    std::int64_t hotkeyMs = 0;
+    std::string type;
+    std::string reason;
+    std::int64_t chordMs = 0;
+    ClipboardSave::Restore restore = ClipboardSave::Restore::on;
+    std::size_t saved = 0;
+    ClipboardSave::Source source = ClipboardSave::Source::none;
+    std::vector<PasteSteps::Step> steps;
+};
+std::string rdpLine(const RDPLine& line);
+
+}  // namespace PasteNotes

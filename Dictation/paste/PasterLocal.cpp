@@ -1,0 +1,94 @@
+// The local paste: write the text with its markers, post the keys after the paste delay, log,
+// and put the previous clipboard back after the restore delay.
+#include "Dictation/core/Log.h"
+#include "Dictation/paste/PasteNotes.h"
+#include "Dictation/paste/SystemPaster.h"
+#include "Dictation/platform/Pasteboard.h"
+#include "DictationKit/ClipboardMarkers.h"
+
+namespace {
+std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) {
+        out += (out.empty() ? "" : ",") + part;
+    }
+    return out;
+}
+}  // namespace
+
+void SystemPaster::pasteLocal(const Job& job) {
+    const std::int64_t writeStart = now();
+    const auto count = writeText(job->text, ClipboardMarkers::forTarget(false, false));
+    if (!count) {
+        // Pressing the keys now would paste whatever the clipboard held before.
+        log("paste failed: the clipboard could not be written; no keys posted");
+        job->done(false);
+        return;
+    }
+    job->ourCount = *count;
+    memo_.wrote(job->ourCount, job->saved);
+    job->steps.push_back({"write", now() - writeStart, 0});
+
+    const std::int64_t queuedAt = now();
+    after(job->timing.pasteMs, [job, queuedAt](SystemPaster& self) {
+        self.pasteQueue().async([job, queuedAt, services = self.devices(),
+                                 weak = self.weak_from_this()] {
+            job->steps.push_back({"delay", services.main.nowMs() - queuedAt, job->timing.pasteMs});
+            const auto run = runPasteKeys(services, job->target, job->ctrl, job->releaseMask);
+            services.main.async([weak, job, run] {
+                if (auto paster = weak.lock()) {
+                    if (run.sameFocus) {
+                        paster->finishLocal(job, run);
+                    } else {
+                        paster->focusMoved(job);
+                    }
+                }
+            });
+        });
+    });
+}
+
+void SystemPaster::focusMoved(const Job& job) {
+    copy(job->text);
+    log("paste skipped: focus changed before the keys; text left on the clipboard");
+    job->done(false);
+}
+
+void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
+    job->hotkeyMs = run.hotkeyMs;
+    job->steps.push_back({"hotkey", run.hotkeyMs, 300});
+    job->steps.push_back({"focus", run.focusMs, 0});
+    job->steps.push_back({"chord", run.chordMs, 0});
+
+    std::vector<std::string> types{PasteboardTypeString};
+    for (const auto& marker : ClipboardMarkers::forTarget(false, false)) {
+        types.push_back(marker);
+    }
+    log(PasteNotes::localLine({job->ctrl, run.hotkeyMs, join(types), job->timing.pasteMs,
+                               job->timing.restoreMs, job->restore, job->savedCount(), job->source,
+                               job->steps}));
+    if (auto slow =
+            PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
+        log(*slow);
+    }
+    job->done(true);
+
+    switch (job->restore) {
+        case ClipboardSave::Restore::on:
+        case ClipboardSave::Restore::cleared:
+            after(job->timing.restoreMs, [job](SystemPaster& self) {
+                self.restoreClipboard(job->ourCount, job->restore,
+                                      job->saved.value_or(ClipboardSave::Items{}));
+            });
+            return;
+        case ClipboardSave::Restore::unsaved:
+            logUnsaved(job->ourCount);
+            return;
+        case ClipboardSave::Restore::off:
+            log("restore off for RDP");
+            return;
+        case ClipboardSave::Restore::skipped:
+            log("restore skipped: nothing saved");
+            return;
+    }
+}

@@ -1,0 +1,67 @@
+// Writing this system's text, and putting the previous clipboard back.
+#include "Dictation/core/Log.h"
+#include "Dictation/paste/SystemPaster.h"
+#include "Dictation/platform/Pasteboard.h"
+#include "DictationKit/ClipboardMarkers.h"
+
+std::optional<std::int64_t> SystemPaster::writeText(const std::string& text,
+                                                    const std::vector<std::string>& markers) {
+    PasteboardItem item;
+    item.setString(text, PasteboardTypeString);
+    for (const auto& marker : markers) {
+        item.setData({}, marker);
+    }
+    if (!services_.pasteboard->writeObjects({item})) {
+        return std::nullopt;
+    }
+    return services_.pasteboard->changeCount();
+}
+
+void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restore restore,
+                                    const ClipboardSave::Items& items) {
+    Pasteboard& pasteboard = *services_.pasteboard;
+    if (pasteboard.changeCount() != ourCount) {
+        log("clipboard changed since paste; not restoring");
+        return;
+    }
+    const bool cleared = restore == ClipboardSave::Restore::cleared;
+    bool written = false;
+    if (cleared) {
+        written = pasteboard.clearContents();
+    } else {
+        std::vector<PasteboardItem> restored;
+        for (const auto& saved : items) {
+            PasteboardItem item;
+            for (const auto& [type, data] : saved) {
+                item.setData(data, type);
+            }
+            restored.push_back(std::move(item));
+        }
+        written = pasteboard.writeObjects(restored);
+    }
+    if (!written) {
+        // Our text is still there and still known as ours.
+        log("clipboard restore failed: the clipboard could not be written");
+        return;
+    }
+    memo_.restored(pasteboard.changeCount(), cleared ? ClipboardSave::Items{} : items);
+    if (cleared) {
+        log("clipboard cleared: it was empty before the paste");
+    }
+}
+
+void SystemPaster::clearLater(std::int64_t ourCount) {
+    after(ClipboardMarkers::fallbackClearSeconds * 1000, [ourCount](SystemPaster& self) {
+        Pasteboard& pasteboard = *self.services_.pasteboard;
+        if (pasteboard.changeCount() == ourCount && pasteboard.clearContents()) {
+            log("copied text cleared after " +
+                std::to_string(ClipboardMarkers::fallbackClearSeconds) + " s");
+        }
+    });
+}
+
+void SystemPaster::logUnsaved(std::int64_t ourCount) {
+    log("restore unsaved: the previous clipboard couldn't be read; our text is cleared after " +
+        std::to_string(ClipboardMarkers::fallbackClearSeconds) + " s if still ours");
+    clearLater(ourCount);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dictation/platform/Pasteboard.h"
+#include "DictationKit/ClipboardSave.h"
+#include "DictationKit/Dispatch.h"
+
+// One paste into a Remote Desktop client. It is the data provider of the promised text, so
+// every read by the client is seen and timed; everything else is main-thread state. Times in
+// milliseconds are measured from `t0`.
+class RDPPaste final : public PasteboardDataProvider,
+                       public std::enable_shared_from_this<RDPPaste> {
+  public:
+    RDPPaste(std::string text, ClipboardSave::Items saved, ClipboardSave::Restore restore,
+             MainQueue& main);
+
+    // Pasteboard thread: answers the text at once and hands the read's time to `onRead` on
+    // the main queue.
+    std::optional<std::string> provideDataForType(const std::string& type) override;
+    // Pasteboard thread: tells `onFinished` on the main queue.
+    void pasteboardFinishedWithDataProvider() override;
+
+    // Milliseconds since t0.
+    std::int64_t sinceStart() const;
+
+    const std::string text;
+    const ClipboardSave::Items saved;
+    const ClipboardSave::Restore restore;
+    const std::int64_t t0;
+
+    // Main-thread handlers, set before the promise is written.
+    std::function<void(RDPPaste&, std::int64_t readMs)> onRead;
+    std::function<void(RDPPaste&)> onFinished;
+    // Runs the key step with the reason text.
+    std::function<void(const std::string& reason)> onChord;
+
+    std::int64_t ourCount = 0;
+    std::vector<std::int64_t> reads;
+    bool chordSent = false;
+    std::optional<std::int64_t> chordMs;
+    bool decided = false;
+    bool over = false;
+    bool refocusing = false;
+    std::optional<std::int64_t> refocusMs;
+
+  private:
+    MainQueue& main_;
+};

@@ -1,0 +1,101 @@
+#include "Dictation/paste/SystemPaster.h"
+
+#include "Dictation/core/Log.h"
+#include "Dictation/paste/HotkeyRelease.h"
+#include "Dictation/paste/PasteWorkspace.h"
+#include "Dictation/platform/ModifierState.h"
+#include "Dictation/platform/Pasteboard.h"
+#include "Dictation/settings/Preferences.h"
+#include "DictationKit/ClipboardMarkers.h"
+#include "DictationKit/PasteKeys.h"
+
+SystemPaster::SystemPaster(PasterServices services) : services_(std::move(services)) {}
+
+void SystemPaster::setHotkeyCodeSource(KeyCodeSource source) {
+    hotkeyCode_ = std::move(source);
+}
+
+TaskQueue& SystemPaster::pasteQueue() {
+    if (!services_.pasteQueue) {
+        services_.pasteQueue = std::make_shared<SerialQueue>("paste");
+    }
+    return *services_.pasteQueue;
+}
+
+PasteKeysDevices SystemPaster::devices() const {
+    return {services_.main, services_.keys, services_.modifiers, services_.workspace};
+}
+
+void SystemPaster::after(std::int64_t ms, std::function<void(SystemPaster&)> task) {
+    services_.main.after(ms, [weak = weak_from_this(), task = std::move(task)] {
+        if (auto self = weak.lock()) {
+            task(*self);
+        }
+    });
+}
+
+void SystemPaster::warmUp() {
+    // Asking the key machinery once opens its connection, so the first paste finds it ready;
+    // nothing is posted.
+    pasteQueue().async([modifiers = services_.modifiers] { modifiers->flagsNow(); });
+}
+
+void SystemPaster::prepare() {
+    const std::int64_t count = services_.pasteboard->changeCount();
+    if (memo_.isOurs(count) || (pendingRead_ && pendingRead_->count == count)) {
+        return;
+    }
+    pendingRead_ = startRead(count);
+}
+
+void SystemPaster::paste(const std::string& text, const std::optional<FocusTarget>& target,
+                         std::int64_t preMs, Done done) {
+    PreferenceStore& prefs = services_.preferences;
+    auto job = std::make_shared<PasteJob>();
+    job->text = text;
+    job->target = target;
+    job->done = std::move(done);
+
+    const auto front = services_.workspace->frontmostApplication();
+    const auto bundleID = front ? front->bundleID : std::nullopt;
+    job->rdp = PasteTiming::isRDP(bundleID);
+    // The Remote Desktop path paces itself by the client's reads and does not use its timing.
+    job->timing = job->rdp ? rdpPasteTiming(prefs) : localPasteTiming(prefs);
+    job->ctrl = useCtrl(bundleID, storedRDPPasteKeys(prefs));
+    job->releaseMask = HotkeyRelease::mask(hotkeyCode_ ? hotkeyCode_() : -1);
+    job->t0 = now();
+    job->steps.push_back({"pre", preMs, 0});
+
+    save([weak = weak_from_this(), job](Saved result) {
+        if (auto self = weak.lock()) {
+            self->saved(job, std::move(result));
+        }
+    });
+}
+
+void SystemPaster::saved(const Job& job, Saved result) {
+    job->steps.push_back({"save", now() - job->t0, 0});
+    job->saved = std::move(result.items);
+    job->source = result.source;
+    job->slowType = std::move(result.slowType);
+    const bool restoreRDP = services_.preferences.optionalBoolean(PrefKey::restoreClipboardRDP)
+                                .value_or(ClipboardSave::restoreRDPDefault);
+    job->restore = ClipboardSave::restore(
+        job->saved ? std::optional<std::size_t>(job->saved->size()) : std::nullopt, job->rdp,
+        restoreRDP);
+    if (job->rdp) {
+        pasteRDP(job);
+    } else {
+        pasteLocal(job);
+    }
+}
+
+void SystemPaster::copy(const std::string& text) {
+    const auto count = writeText(text, ClipboardMarkers::forFallback);
+    if (!count) {
+        log("copy failed: the clipboard could not be written");
+        return;
+    }
+    memo_.wrote(*count, std::nullopt);
+    clearLater(*count);
+}
