@@ -74,6 +74,9 @@ class FakePasteWorkspace final : public PasteWorkspace {
     }
 
     std::optional<FocusTarget> frontmostApplication() override {
+        if (lookupCostMs > 0) {
+            clock_.sleepMs(lookupCostMs);
+        }
         settle();
         if (!front_ || apps_.count(*front_) == 0) {
             return std::nullopt;
@@ -103,6 +106,8 @@ class FakePasteWorkspace final : public PasteWorkspace {
     std::int64_t selfDelayMs = 20;
     std::int64_t targetDelayMs = 30;
     bool mainWindow = false;
+    // How long asking for the frontmost application takes.
+    std::int64_t lookupCostMs = 0;
     std::vector<std::int32_t> activations;
 
   private:

@@ -1,0 +1,200 @@
+// A paste into a Remote Desktop client: the promised text, the refocus, the keys 150 ms after
+// the write or the refocus, and the restore paced by the client's reads.
+#include "DictationKit/PasteChord.h"
+#include "tests/unit/paste/PasterFixture.h"
+
+namespace {
+
+const std::vector<FakePasteboard::Pairs> userClipboard{{{"UTF8_STRING", "user text"}}};
+
+class PasterRDPTest : public PasterTest {
+  protected:
+    PasterRDPTest() { workspace->bringToFront(rdpPid); }
+
+    // Starts a paste into the client with the user's clipboard already read; returns the
+    // paste's start time.
+    std::int64_t startRDPPaste(bool refocus, const std::vector<Pairs>& clipboard = userClipboard) {
+        prefs.setBoolean(PrefKey::refocusRemoteDesktop, refocus);
+        if (!clipboard.empty()) {
+            pasteboard->setContents(clipboard);
+        }
+        paster->prepare();
+        waitForRead();
+        const std::int64_t t0 = main.nowMs();
+        paste("dictated", FocusTarget{rdpPid, "com.microsoft.rdc.macos"});
+        settle();
+        return t0;
+    }
+    // The client reads the promised text now.
+    void clientReads() {
+        EXPECT_EQ(pasteboard->readPromised("UTF8_STRING"), "dictated");
+        settle();
+    }
+    void advanceTo(std::int64_t t) { advance(t - main.nowMs()); }
+    bool restored() { return pasteboard->contents() == userClipboard; }
+};
+
+TEST_F(PasterRDPTest, ReadsBeforeAndAfterTheKeysRestore400msAfterThePostChordRead) {
+    const std::int64_t t0 = startRDPPaste(false);
+    EXPECT_EQ(pasteboard->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "<promised>"}}}))
+        << "no markers for a Remote Desktop client";
+    advanceTo(t0 + 20);
+    clientReads();
+    EXPECT_EQ(line("rdp sync read after"), "rdp sync read after 20ms (before chord)");
+    advanceTo(t0 + 149);
+    EXPECT_TRUE(keys->posts().empty());
+    advanceTo(t0 + 150);
+    EXPECT_EQ(postedSteps(), PasteChord::steps(true));  // Control+V under "auto"
+    EXPECT_EQ(result, true);
+    const std::int64_t chordMs = 180;
+    EXPECT_EQ(line("paste rdp=true"),
+              "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
+              "chord=150ms after write at 180ms restore=on saved=1 item(s) prev=early steps "
+              "pre=3 save=0 write=0 delay=150 hotkey=0 focus=0 chord=30 total=183ms");
+
+    advanceTo(t0 + chordMs + 35);
+    clientReads();
+    EXPECT_EQ(count("rdp sync read after 215ms (35ms after chord)"), 1);
+    EXPECT_EQ(count("rdp sync post-chord read after 35ms; restore in 400ms"), 1);
+    advanceTo(t0 + chordMs + 434);
+    EXPECT_FALSE(restored());
+    advanceTo(t0 + chordMs + 435);
+    EXPECT_TRUE(restored());
+    // The client lets go of the provider once the clipboard was replaced.
+    EXPECT_EQ(paster->currentRDPPaste(), nullptr);
+}
+
+TEST_F(PasterRDPTest, ReadOnlyBeforeTheKeysRestoresAtTheOneSecondCheck) {
+    const std::int64_t t0 = startRDPPaste(false);
+    advanceTo(t0 + 20);
+    clientReads();
+    advanceTo(t0 + 180 + 1009);
+    EXPECT_FALSE(restored());
+    advanceTo(t0 + 180 + 1010);
+    EXPECT_EQ(count("rdp sync: restore after pre-chord read, 1000ms after chord (no post-chord "
+                    "read)"),
+              1);
+    EXPECT_TRUE(restored());
+}
+
+TEST_F(PasterRDPTest, NoReadAtAllLeavesTheTextAndClearsItAfterAMinute) {
+    const std::int64_t t0 = startRDPPaste(false);
+    advanceTo(t0 + 180 + 3010);
+    EXPECT_EQ(count("rdp sync: provider never called (no read before or after the chord); not "
+                    "restoring, our text left on the clipboard"),
+              1);
+    EXPECT_FALSE(restored());
+    advanceTo(t0 + 180 + 3010 + 60000);
+    EXPECT_TRUE(pasteboard->contents().empty());
+    EXPECT_EQ(count("copied text cleared after 60 s"), 1);
+}
+
+TEST_F(PasterRDPTest, EmptyClipboardKeepsThePastedText) {
+    const std::int64_t t0 = startRDPPaste(false, {});
+    advanceTo(t0 + 200);
+    clientReads();
+    EXPECT_EQ(count("rdp sync post-chord read after 20ms; restore in 400ms (restore=skipped: "
+                    "nothing to put back)"),
+              1);
+    EXPECT_EQ(count("restore skipped: nothing saved"), 1);
+    advance(70000);
+    EXPECT_EQ(pasteboard->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "<promised>"}}}));
+}
+
+TEST_F(PasterRDPTest, RefocusBringsTheClientBackBeforeTheKeys) {
+    const std::int64_t t0 = startRDPPaste(true);
+    advanceTo(t0 + 50);
+    clientReads();
+    EXPECT_EQ(line("rdp sync read after"), "rdp sync read after 50ms (during refocus)");
+    advanceTo(t0 + 100);
+    EXPECT_EQ(line("rdp refocus:"),
+              "rdp refocus: start 0ms, talvex active after 20ms, gap 50ms, target frontmost "
+              "after 30ms, done at 100ms (took 100ms); chord 150ms after this");
+    EXPECT_EQ(workspace->activations,
+              (std::vector<std::int32_t>{FakePasteWorkspace::selfPid, rdpPid}));
+    advanceTo(t0 + 249);
+    EXPECT_TRUE(keys->posts().empty());
+    advanceTo(t0 + 250);
+    EXPECT_NE(line("paste rdp=true").find("chord=150ms after refocus at 280ms"), std::string::npos)
+        << line("paste rdp=true");
+    EXPECT_NE(line("paste rdp=true").find("delay=250"), std::string::npos);
+}
+
+TEST_F(PasterRDPTest, SelfActivationThatNeverComesIsWrittenAsNot) {
+    workspace->selfDelayMs = FakePasteWorkspace::never;
+    const std::int64_t t0 = startRDPPaste(true);
+    advanceTo(t0 + 700);
+    EXPECT_EQ(line("rdp refocus:"),
+              "rdp refocus: start 0ms, talvex active NOT after 200ms, gap 50ms, target "
+              "frontmost after 0ms, done at 250ms (took 250ms); chord 150ms after this");
+    EXPECT_EQ(result, true) << "the keys follow anyway";
+}
+
+TEST_F(PasterRDPTest, ClientThatNeverComesBackGetsNoKeys) {
+    workspace->targetDelayMs = FakePasteWorkspace::never;
+    const std::int64_t t0 = startRDPPaste(true);
+    advanceTo(t0 + 1000);
+    EXPECT_EQ(line("rdp refocus:"),
+              "rdp refocus: start 0ms, talvex active after 20ms, gap 50ms, target frontmost NOT "
+              "after 300ms, done at 370ms (took 370ms); chord 150ms after this");
+    EXPECT_EQ(count("rdp refocus: the target is not frontmost at the chord; no keys (focus "
+                    "changed path)"),
+              1);
+    EXPECT_EQ(count("paste skipped: focus changed before the keys; text left on the clipboard"), 1);
+    EXPECT_TRUE(keys->posts().empty());
+    EXPECT_EQ(result, false);
+}
+
+TEST_F(PasterRDPTest, OpenWindowSkipsTheRefocus) {
+    workspace->mainWindow = true;
+    const std::int64_t t0 = startRDPPaste(true);
+    EXPECT_EQ(count("rdp refocus skipped: a Talvex window is open"), 1);
+    advanceTo(t0 + 150);
+    EXPECT_EQ(result, true);
+    EXPECT_TRUE(workspace->activations.empty());
+}
+
+TEST_F(PasterRDPTest, NewerPasteDuringTheRefocusStopsTheFirst) {
+    workspace->selfDelayMs = FakePasteWorkspace::never;
+    const std::int64_t t0 = startRDPPaste(true);
+    std::optional<bool> first;
+    advanceTo(t0 + 50);
+    std::swap(first, result);
+    paste("second", FocusTarget{rdpPid, "com.microsoft.rdc.macos"});
+    advance(2000);
+    EXPECT_EQ(count("rdp refocus: dropped, a newer paste started"), 1);
+    EXPECT_FALSE(first.has_value()) << "the first paste never finishes";
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(keys->posts().size(), 4u);
+    EXPECT_NE(line("paste rdp=true").find("saved=1 item(s) prev=ours"), std::string::npos);
+    EXPECT_EQ(pasteboard->readPromised("UTF8_STRING"), "second");
+    settle();
+    advance(500);
+    EXPECT_TRUE(restored());
+}
+
+TEST_F(PasterRDPTest, FocusMovedBeforeTheKeysCopiesTheText) {
+    workspace->launch({7, "org.example.Other"});
+    const std::int64_t t0 = startRDPPaste(false);
+    advanceTo(t0 + 100);
+    workspace->bringToFront(7);
+    advanceTo(t0 + 4000);
+    EXPECT_TRUE(keys->posts().empty());
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(count("paste skipped: focus changed before the keys; text left on the clipboard"), 1);
+    EXPECT_EQ(count("rdp sync"), 0);
+    EXPECT_EQ(pasteboard->contents().front().front(),
+              (std::pair<std::string, std::string>{"UTF8_STRING", "dictated"}));
+}
+
+TEST_F(PasterRDPTest, RestoreTurnedOffLeavesTheText) {
+    prefs.setBoolean(PrefKey::restoreClipboardRDP, false);
+    const std::int64_t t0 = startRDPPaste(false);
+    advanceTo(t0 + 200);
+    clientReads();
+    EXPECT_EQ(count("restore off for RDP"), 1);
+    advance(5000);
+    EXPECT_FALSE(restored());
+}
+
+}  // namespace
