@@ -111,12 +111,12 @@ void BM_LocalPasteKeyUpToKeys(benchmark::State& state) {
     ThreadMainQueue main;
     auto pasteboard = std::make_shared<FakePasteboard>();
     auto keys = std::make_shared<TimingKeyPoster>();
-    auto workspace = std::make_shared<FakePasteWorkspace>(main.clock());
+    auto workspace = std::make_shared<TimedDesktop>(main.clock());
     workspace->launch({42, "org.example.Editor"});
     workspace->bringToFront(42);
-    auto paster = std::make_shared<SystemPaster>(
-        PasterServices{main, prefs, pasteboard, keys, std::make_shared<HeldModifiers>(main.clock()),
-                       workspace, std::make_shared<ThreadPool>("user-initiated", 2), nullptr});
+    auto paster = std::make_shared<SystemPaster>(PasterServices{
+        main, prefs, pasteboard, keys, std::make_shared<HeldModifiers>(main.clock()), workspace,
+        workspace, std::make_shared<ThreadPool>("user-initiated", 2), nullptr});
     paster->setHotkeyCodeSource([] { return 61; });
     const FocusTarget target{42, "org.example.Editor"};
 

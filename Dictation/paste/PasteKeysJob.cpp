@@ -1,8 +1,8 @@
 #include "Dictation/paste/PasteKeysJob.h"
 
 #include "Dictation/paste/HotkeyRelease.h"
-#include "Dictation/paste/PasteWorkspace.h"
 #include "Dictation/platform/KeyPoster.h"
+#include "Dictation/platform/Workspace.h"
 #include "DictationKit/PasteChord.h"
 #include "DictationKit/PasteFocus.h"
 

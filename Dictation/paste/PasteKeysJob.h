@@ -10,14 +10,14 @@
 
 class KeyPoster;
 class ModifierState;
-class PasteWorkspace;
+class Workspace;
 
 // What the key posting uses; held by the paste queue's job while it runs.
 struct PasteKeysDevices {
     MainQueue& main;
     std::shared_ptr<KeyPoster> keys;
     std::shared_ptr<ModifierState> modifiers;
-    std::shared_ptr<PasteWorkspace> workspace;
+    std::shared_ptr<Workspace> workspace;
 };
 
 // What the key posting of one paste measured.

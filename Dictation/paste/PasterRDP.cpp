@@ -3,9 +3,10 @@
 // or the refocus; the previous clipboard comes back once the client has read the text.
 #include "Dictation/core/Log.h"
 #include "Dictation/paste/PasteNotes.h"
-#include "Dictation/paste/PasteWorkspace.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/Pasteboard.h"
+#include "Dictation/platform/ThisApplication.h"
+#include "Dictation/platform/Workspace.h"
 #include "Dictation/settings/Preferences.h"
 
 namespace {
@@ -59,12 +60,14 @@ void SystemPaster::pasteRDP(const Job& job) {
         scheduleKeys(rdp);
         return;
     }
-    if (!job->target || !services_.workspace->isRunning(job->target->pid)) {
+    // An application that is gone shows later: its activation finds no window and the wait for
+    // it gives up.
+    if (!job->target) {
         log("rdp refocus skipped: no target app");
         scheduleKeys(rdp);
         return;
     }
-    if (services_.workspace->hasMainWindow()) {
+    if (services_.thisApplication->hasVisibleMainWindow()) {
         // Bringing this system forward would bring that window forward too.
         log("rdp refocus skipped: a Talvex window is open");
         scheduleKeys(rdp);
@@ -72,7 +75,7 @@ void SystemPaster::pasteRDP(const Job& job) {
     }
     rdp->refocusing = true;
     const std::int64_t startMs = rdp->sinceStart();
-    services_.workspace->activateSelf();
+    services_.thisApplication->activateIgnoringOtherApps();
     refocusSelf(job, rdp, startMs);
 }
 
@@ -82,8 +85,9 @@ void SystemPaster::refocusSelf(const Job& job, const std::shared_ptr<RDPPaste>& 
         log(droppedLine);
         return;
     }
-    const auto step = RDPSync::poll(startMs, rdp->sinceStart(), services_.workspace->isActive(),
-                                    RDPSync::refocusSelfMaxMs);
+    const auto step =
+        RDPSync::poll(startMs, rdp->sinceStart(), services_.thisApplication->isActive(),
+                      RDPSync::refocusSelfMaxMs);
     if (step.kind == RDPSync::Poll::Kind::again) {
         after(RDPSync::refocusPollMs,
               [job, rdp, startMs](SystemPaster& self) { self.refocusSelf(job, rdp, startMs); });

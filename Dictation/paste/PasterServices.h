@@ -7,8 +7,9 @@
 class KeyPoster;
 class ModifierState;
 class Pasteboard;
-class PasteWorkspace;
 class PreferenceStore;
+class ThisApplication;
+class Workspace;
 
 // What the Paster works with. The main queue and the preference store outlive the Paster.
 struct PasterServices {
@@ -17,7 +18,8 @@ struct PasterServices {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<KeyPoster> keys;
     std::shared_ptr<ModifierState> modifiers;
-    std::shared_ptr<PasteWorkspace> workspace;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<ThisApplication> thisApplication;
     // The concurrent user-initiated queue the clipboard reads run on.
     std::shared_ptr<TaskQueue> readQueue;
     // The serial "paste" queue for the key posting; created on first use when not given.

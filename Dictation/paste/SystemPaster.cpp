@@ -2,9 +2,9 @@
 
 #include "Dictation/core/Log.h"
 #include "Dictation/paste/HotkeyRelease.h"
-#include "Dictation/paste/PasteWorkspace.h"
 #include "Dictation/platform/ModifierState.h"
 #include "Dictation/platform/Pasteboard.h"
+#include "Dictation/platform/Workspace.h"
 #include "Dictation/settings/Preferences.h"
 #include "DictationKit/ClipboardMarkers.h"
 #include "DictationKit/PasteKeys.h"

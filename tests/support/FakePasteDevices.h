@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/paste/PasteWorkspace.h"
 #include "Dictation/platform/KeyPoster.h"
 #include "Dictation/platform/ModifierState.h"
+#include "Dictation/platform/ThisApplication.h"
+#include "Dictation/platform/Workspace.h"
 #include "DictationKit/Clock.h"
 
 // Test doubles of the devices around a paste, on a (virtual) clock.
@@ -59,13 +60,14 @@ class HeldModifiers final : public ModifierState {
     std::int64_t untilMs_ = 0;
 };
 
-// Applications by process identifier; activation takes effect a set time later (or never).
-class FakePasteWorkspace final : public PasteWorkspace {
+// The desktop and this system in it, by process identifier: an activation takes effect a set
+// time later on the clock (or never). Main thread only, apart from the frontmost application.
+class TimedDesktop final : public Workspace, public ThisApplication {
   public:
     static constexpr std::int32_t selfPid = 1;
     static constexpr std::int64_t never = -1;
 
-    explicit FakePasteWorkspace(Clock& clock) : clock_(clock) {}
+    explicit TimedDesktop(Clock& clock) : clock_(clock) {}
 
     void launch(const FocusTarget& app) { apps_[app.pid] = app; }
     void bringToFront(std::int32_t pid) {
@@ -83,14 +85,18 @@ class FakePasteWorkspace final : public PasteWorkspace {
         }
         return apps_.at(*front_);
     }
-    bool isRunning(std::int32_t pid) override { return apps_.count(pid) > 0; }
-    void activate(std::int32_t pid) override {
+    bool activate(std::int32_t pid) override {
         activations.push_back(pid);
+        if (apps_.count(pid) == 0) {
+            return false;
+        }
         if (targetDelayMs != never) {
             pendingFront_ = {pid, clock_.nowMs() + targetDelayMs};
         }
+        return true;
     }
-    void activateSelf() override {
+    bool open(const std::string&) override { return false; }
+    void activateIgnoringOtherApps() override {
         activations.push_back(selfPid);
         if (selfDelayMs != never) {
             pendingFront_ = {selfPid, clock_.nowMs() + selfDelayMs};
@@ -100,7 +106,7 @@ class FakePasteWorkspace final : public PasteWorkspace {
         settle();
         return front_ == selfPid;
     }
-    bool hasMainWindow() override { return mainWindow; }
+    bool hasVisibleMainWindow() override { return mainWindow; }
 
     // How long activations take to show; `never` for never.
     std::int64_t selfDelayMs = 20;

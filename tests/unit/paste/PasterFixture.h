@@ -118,12 +118,11 @@ class PasterTest : public testing::Test {
     std::shared_ptr<RecordingKeyPoster> keys =
         std::make_shared<RecordingKeyPoster>(main.virtualClock());
     std::shared_ptr<HeldModifiers> modifiers = std::make_shared<HeldModifiers>(main.virtualClock());
-    std::shared_ptr<FakePasteWorkspace> workspace =
-        std::make_shared<FakePasteWorkspace>(main.virtualClock());
+    std::shared_ptr<TimedDesktop> workspace = std::make_shared<TimedDesktop>(main.virtualClock());
     std::shared_ptr<ThreadPool> reads = std::make_shared<ThreadPool>("user-initiated", 2);
     std::shared_ptr<ManualQueue> pasteQueue = std::make_shared<ManualQueue>("paste");
-    std::shared_ptr<SystemPaster> paster = std::make_shared<SystemPaster>(
-        PasterServices{main, prefs, pasteboard, keys, modifiers, workspace, reads, pasteQueue});
+    std::shared_ptr<SystemPaster> paster = std::make_shared<SystemPaster>(PasterServices{
+        main, prefs, pasteboard, keys, modifiers, workspace, workspace, reads, pasteQueue});
     std::int64_t hotkeyCode = 61;
     std::optional<bool> result;
 

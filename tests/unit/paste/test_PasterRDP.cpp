@@ -110,8 +110,7 @@ TEST_F(PasterRDPTest, RefocusBringsTheClientBackBeforeTheKeys) {
     EXPECT_EQ(line("rdp refocus:"),
               "rdp refocus: start 0ms, talvex active after 20ms, gap 50ms, target frontmost "
               "after 30ms, done at 100ms (took 100ms); chord 150ms after this");
-    EXPECT_EQ(workspace->activations,
-              (std::vector<std::int32_t>{FakePasteWorkspace::selfPid, rdpPid}));
+    EXPECT_EQ(workspace->activations, (std::vector<std::int32_t>{TimedDesktop::selfPid, rdpPid}));
     advanceTo(t0 + 249);
     EXPECT_TRUE(keys->posts().empty());
     advanceTo(t0 + 250);
@@ -121,7 +120,7 @@ TEST_F(PasterRDPTest, RefocusBringsTheClientBackBeforeTheKeys) {
 }
 
 TEST_F(PasterRDPTest, SelfActivationThatNeverComesIsWrittenAsNot) {
-    workspace->selfDelayMs = FakePasteWorkspace::never;
+    workspace->selfDelayMs = TimedDesktop::never;
     const std::int64_t t0 = startRDPPaste(true);
     advanceTo(t0 + 700);
     EXPECT_EQ(line("rdp refocus:"),
@@ -131,7 +130,7 @@ TEST_F(PasterRDPTest, SelfActivationThatNeverComesIsWrittenAsNot) {
 }
 
 TEST_F(PasterRDPTest, ClientThatNeverComesBackGetsNoKeys) {
-    workspace->targetDelayMs = FakePasteWorkspace::never;
+    workspace->targetDelayMs = TimedDesktop::never;
     const std::int64_t t0 = startRDPPaste(true);
     advanceTo(t0 + 1000);
     EXPECT_EQ(line("rdp refocus:"),
@@ -155,7 +154,7 @@ TEST_F(PasterRDPTest, OpenWindowSkipsTheRefocus) {
 }
 
 TEST_F(PasterRDPTest, NewerPasteDuringTheRefocusStopsTheFirst) {
-    workspace->selfDelayMs = FakePasteWorkspace::never;
+    workspace->selfDelayMs = TimedDesktop::never;
     const std::int64_t t0 = startRDPPaste(true);
     std::optional<bool> first;
     advanceTo(t0 + 50);
