@@ -1,6 +1,7 @@
 #include "Dictation/app/TrayIcon.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QKeySequence>
 
 #include "Dictation/app/MenuBarImages.h"
