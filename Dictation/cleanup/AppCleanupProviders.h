@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "Dictation/cleanup/CloudContext.h"
+#include "Dictation/cleanup/OnDeviceCleanup.h"
+#include "Dictation/core/APIKeyCache.h"
+#include "Dictation/core/CleanupProviders.h"
+
+// The providers of the running application: Anthropic and OpenAI with the user's keys from the
+// key cache (waiting at most 3 s for it to load), and the on-device provider.
+class AppCleanupProviders final : public CleanupProviders {
+  public:
+    AppCleanupProviders(APIKeyCache& keys, const CloudContext& cloud, OnDeviceRuntime& onDevice)
+        : keys_(keys), cloud_(cloud), onDevice_(onDevice) {}
+
+    std::shared_ptr<CleanupProvider> cleanupProvider(CleanupEngine engine) override;
+    std::shared_ptr<CleanupProvider> writeProvider(CleanupEngine engine) override;
+
+  private:
+    std::shared_ptr<CleanupProvider> anthropic(double timeout, const std::string& label,
+                                               bool write);
+    std::shared_ptr<CleanupProvider> openai(double timeout, const std::string& label, bool write);
+
+    APIKeyCache& keys_;
+    const CloudContext& cloud_;
+    OnDeviceRuntime& onDevice_;
+};
