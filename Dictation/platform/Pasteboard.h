@@ -15,6 +15,7 @@ class PasteboardDataProvider {
   public:
     virtual ~PasteboardDataProvider() = default;
     // Called on the pasteboard's own thread for every request of `type`; absent refuses it.
+    // Both calls must be quick and must not call the pasteboard (its thread is waiting).
     virtual std::optional<std::string> provideDataForType(const std::string& type) = 0;
     // Called once, on the pasteboard's thread, when the pasteboard no longer needs the provider
     // (another owner took over, the contents were replaced or cleared, or the pasteboard went).

@@ -31,6 +31,13 @@ struct Listing {
     std::vector<std::string> types;
 };
 
+// One chunk must fit in one request to the server.
+X11Pasteboard::Limits withChunkCap(X11Pasteboard::Limits limits, xcb_connection_t* connection) {
+    const std::size_t maxRequest = std::size_t{xcb_get_maximum_request_length(connection)} * 4;
+    limits.chunkBytes = std::clamp<std::size_t>(limits.chunkBytes, 1024, maxRequest - 1024);
+    return limits;
+}
+
 }  // namespace
 
 class X11Pasteboard::Core {
@@ -112,7 +119,7 @@ X11Pasteboard::Core::Core(xcb_connection_t* connection, const xcb_screen_t& scre
     : connection_(connection),
       root_(screen.root),
       xfixesEvent_(xfixesEvent),
-      limits_(limits),
+      limits_(withChunkCap(limits, connection)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       atoms_(connection) {
     const auto a = atoms_.intern(std::vector<std::string>{"CLIPBOARD", "_TALVEX_SELECTION",

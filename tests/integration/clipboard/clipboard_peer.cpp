@@ -9,6 +9,11 @@
 //   @endless    sends 256 KiB chunks by INCR without end
 // --targets-as-string answers TARGETS with a STRING instead of a list of atoms.
 // It owns CLIPBOARD until another owner takes over, then exits.
+//
+//   clipboard_peer --request-multiple TYPE ...
+//
+// asks the CLIPBOARD's owner for all TYPEs in one MULTIPLE request and prints one line per
+// type: "TYPE=data", or "TYPE=None" for a pair the owner could not convert.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -60,9 +65,73 @@ void notify(const xcb_selection_request_event_t& r, xcb_atom_t property) {
     xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
 }
 
+xcb_generic_event_t* waitFor(int type) {
+    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+        if ((ev->response_type & 0x7F) == type) {
+            return ev;
+        }
+        std::free(ev);
+    }
+    return nullptr;
+}
+
+std::string property(xcb_window_t w, xcb_atom_t p) {
+    auto* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 1, w, p, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+    std::string s;
+    if (r) {
+        s.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                 static_cast<std::size_t>(xcb_get_property_value_length(r)));
+    }
+    std::free(r);
+    return s;
+}
+
+int requestMultiple(const std::vector<std::string>& types) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    std::vector<xcb_atom_t> pairs;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        pairs.push_back(atom(types[i]));
+        pairs.push_back(atom("_PEER_P" + std::to_string(i)));
+    }
+    const xcb_atom_t list = atom("_PEER_MULTIPLE");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, list, atom("ATOM_PAIR"), 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    xcb_convert_selection(c, w, atom("CLIPBOARD"), atom("MULTIPLE"), list, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(XCB_SELECTION_NOTIFY));
+    const bool refused = !ev || ev->property == XCB_ATOM_NONE;
+    std::free(ev);
+    if (refused) {
+        std::printf("refused\n");
+        return 1;
+    }
+    const std::string answered = property(w, list);
+    std::vector<xcb_atom_t> result(answered.size() / 4);
+    std::memcpy(result.data(), answered.data(), result.size() * 4);
+    for (std::size_t i = 0; i < types.size() && 2 * i + 1 < result.size(); ++i) {
+        const xcb_atom_t p = result[2 * i + 1];
+        std::printf("%s=%s\n", types[i].c_str(),
+                    p == XCB_ATOM_NONE ? "None" : property(w, p).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--request-multiple") {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            return 1;
+        }
+        const int rc = requestMultiple(std::vector<std::string>(argv + 2, argv + argc));
+        xcb_disconnect(c);
+        return rc;
+    }
     bool targetsAsString = false;
     std::vector<std::pair<std::string, Target>> targets;
     for (int i = 1; i < argc; ++i) {

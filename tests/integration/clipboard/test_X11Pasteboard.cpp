@@ -287,6 +287,19 @@ TEST_F(X11PasteboardTest, XclipReadsEveryTypeWeWroteByteForByte) {
     EXPECT_EQ(summary(readAll(*pasteboard_)), summary(expected));
 }
 
+TEST_F(X11PasteboardTest, AMultipleRequestGetsEveryPairAndNoneForTheMissing) {
+    PasteboardItem item;
+    item.setString("abc", PasteboardTypeString);
+    item.setData("<b>abc</b>", "text/html");
+    ASSERT_TRUE(pasteboard_->writeObjects({item}));
+    const auto out = (dir_.path() / "multiple").string();
+    ASSERT_EQ(Process::run({CLIPBOARD_PEER, "--request-multiple", "text/html", "image/x-missing",
+                            "UTF8_STRING"},
+                           x_.env(), out),
+              0);
+    EXPECT_EQ(contentsOf(out), "text/html=<b>abc</b>\nimage/x-missing=None\nUTF8_STRING=abc\n");
+}
+
 TEST_F(X11PasteboardTest, APromisedTypeIsProducedForEveryReadUntilAnotherOwnerTakesOver) {
     auto provider = std::make_shared<RecordingProvider>("promised text");
     PasteboardItem item;
