@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDevice>
 
 // The one Qt application of a unit-test program, created on first use on the calling (main)
 // thread. Widgets draw offscreen: no display is needed.
@@ -16,6 +17,9 @@ inline QApplication& qtTestApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Qt's list of input devices must outlive the application: the keyboard device that a
+        // key event creates is the application's child and leaves that list when it goes.
+        QInputDevice::devices();
         static QApplication instance(argc, argv);
         return &instance;
     }();
