@@ -1,0 +1,8 @@
+#include "Dictation/preview/AppLivePreview.h"
+
+#include "Dictation/preview/LivePreviewController.h"
+#include "Dictation/preview/QtPreviewBubble.h"
+
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs) {
+    return LivePreviewController::create(main, prefs, std::make_unique<QtPreviewBubble>(prefs));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "Dictation/core/LivePreview.h"
+
+class MainQueue;
+class PreferenceStore;
+
+// The application's live preview: the controller on `main` with the Qt bubble. Call on the main
+// thread after the Qt application exists; give the result to AppState::Services::preview.
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs);
