@@ -149,7 +149,6 @@ TEST(ComicBalloon, TailPointsAtThePointerWithinTheBody) {
 class Bubble : public ::testing::Test {
   protected:
     void SetUp() override {
-        qtTestApp();
         registerDefaultPreferences(prefs);
         screen = QRectF(QGuiApplication::primaryScreen()->availableGeometry());
     }
@@ -163,6 +162,8 @@ class Bubble : public ::testing::Test {
         return b.tip + QPointF(frame().topLeft());
     }
 
+    // The application comes first: the bubble is made of widgets.
+    QApplication& app = qtTestApp();
     TempDir dir;
     PreferenceStore prefs{dir.path() / "preferences.json"};
     QPoint pointer{400, 300};
