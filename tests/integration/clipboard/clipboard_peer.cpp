@@ -1,6 +1,6 @@
 // A CLIPBOARD owner for the pasteboard's tests, including owners that misbehave.
 //
-//   clipboard_peer [--targets-as-string] TYPE=SOURCE ...
+//   clipboard_peer [--targets-as-string | --silent-targets] TYPE=SOURCE ...
 //
 // SOURCE is a file whose bytes are served for TYPE, or one of:
 //   @silent     never answers a request for TYPE
@@ -8,7 +8,9 @@
 //   @die:N      announces N bytes by INCR, sends one chunk and exits at once
 //   @endless    sends 256 KiB chunks by INCR without end
 // --targets-as-string answers TARGETS with a STRING instead of a list of atoms.
-// It owns CLIPBOARD until another owner takes over, then exits.
+// --silent-targets never answers TARGETS (an owner that hangs).
+// It owns CLIPBOARD until another owner takes over, then exits. It prints "request TARGET" for
+// every request it gets, so a test can tell that a request reached it.
 //
 //   clipboard_peer --request-multiple TYPE ...
 //
@@ -37,6 +39,15 @@ xcb_atom_t atom(const std::string& name) {
     const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
     std::free(r);
     return a;
+}
+
+std::string atomName(xcb_atom_t a) {
+    auto* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr);
+    std::string name = r ? std::string(xcb_get_atom_name_name(r),
+                                       static_cast<std::size_t>(xcb_get_atom_name_name_length(r)))
+                         : std::string();
+    std::free(r);
+    return name;
 }
 
 struct Target {
@@ -133,11 +144,16 @@ int main(int argc, char** argv) {
         return rc;
     }
     bool targetsAsString = false;
+    bool silentTargets = false;
     std::vector<std::pair<std::string, Target>> targets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--targets-as-string") {
             targetsAsString = true;
+            continue;
+        }
+        if (arg == "--silent-targets") {
+            silentTargets = true;
             continue;
         }
         const auto eq = arg.find('=');
@@ -178,7 +194,11 @@ int main(int argc, char** argv) {
         if (type == XCB_SELECTION_REQUEST) {
             const auto& r = *reinterpret_cast<xcb_selection_request_event_t*>(ev);
             const xcb_atom_t property = r.property ? r.property : r.target;
-            if (r.target == targetsAtom) {
+            std::printf("request %s\n", atomName(r.target).c_str());
+            std::fflush(stdout);
+            if (r.target == targetsAtom && silentTargets) {
+                // never answers
+            } else if (r.target == targetsAtom) {
                 if (targetsAsString) {
                     const char text[] = "not a list of atoms";
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property,
