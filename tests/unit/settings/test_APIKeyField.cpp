@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QInputDevice>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,14 +12,6 @@
 #include "tests/support/QtTestApp.h"
 
 namespace {
-
-// Key events create the application's core keyboard as a child of the application; it must go
-// before the input-device registry does at exit, which the function-static application outlives.
-class KeyboardCleanup final : public ::testing::Environment {
-  public:
-    void TearDown() override { delete QInputDevice::primaryKeyboard(); }
-};
-const auto* const keyboardCleanup = ::testing::AddGlobalTestEnvironment(new KeyboardCleanup);
 
 class APIKeyFieldTest : public ::testing::Test {
   protected:

@@ -1,0 +1,378 @@
+// The settings window's content offscreen: every section's controls and texts, bound to the
+// settings model and to the controller's live fields.
+#include "Dictation/settings/views/SettingsView.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+
+#include "Dictation/settings/Preferences.h"
+#include "Dictation/settings/views/APIKeyField.h"
+#include "Dictation/settings/views/DelayRow.h"
+#include "DictationKit/Disclosure.h"
+#include "DictationKit/WriteGate.h"
+#include "DictationKit/WriteHotkey.h"
+#include "tests/support/FakeLoginItem.h"
+#include "tests/support/FakeSecretStore.h"
+#include "tests/support/FakeSettingsController.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+const std::string service = "app.talvex.Talvex";
+
+std::string text(const QString& s) {
+    return s.toStdString();
+}
+
+Texts entries(const QComboBox& box) {
+    Texts all;
+    for (int i = 0; i < box.count(); ++i) {
+        all.push_back(text(box.itemText(i)));
+    }
+    return all;
+}
+
+bool entryEnabled(const QComboBox& box, int index) {
+    const auto* items = qobject_cast<const QStandardItemModel*>(box.model());
+    return items->item(index)->isEnabled();
+}
+
+class SettingsViewTest : public ::testing::Test {
+  protected:
+    SettingsViewTest() {
+        qtTestApp();
+        registerDefaultPreferences(prefs);
+    }
+
+    // Makes the model and the view from the current preferences and controller.
+    SettingsView& open() {
+        model = SettingsModel::create({prefs, main, keys, loginItem, controller, &notifications});
+        settle();
+        view = std::make_unique<SettingsView>(
+            model, [this](const std::string& url) { opened.push_back(url); });
+        view->show();
+        return *view;
+    }
+    void settle() {
+        for (int round = 0; round < 5; ++round) {
+            keychain.runAll();
+            main.runUntilIdle();
+        }
+    }
+    template <typename W>
+    W& find(const char* name) {
+        W* widget = view->findChild<W*>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+    std::string label(const char* name) { return text(find<QLabel>(name).text()); }
+    bool shown(const char* name) { return find<QLabel>(name).isVisible(); }
+    // Chooses the entry titled `title`, as a click in the open list does.
+    void choose(const char* name, const std::string& title) {
+        auto& box = find<QComboBox>(name);
+        const int index = box.findText(QString::fromStdString(title));
+        ASSERT_GE(index, 0) << title;
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+    }
+    std::string selected(const char* name) { return text(find<QComboBox>(name).currentText()); }
+    // Every text of the labels in the view, in order.
+    Texts labels() {
+        Texts all;
+        for (const QLabel* l : view->findChildren<QLabel*>()) {
+            all.push_back(text(l->text()));
+        }
+        return all;
+    }
+    bool hasLabel(const std::string& t) {
+        const Texts all = labels();
+        return std::find(all.begin(), all.end(), t) != all.end();
+    }
+
+    TempDir dir;
+    PreferenceStore prefs{dir.path() / "preferences.json"};
+    ManualMainQueue main;
+    ManualQueue keychain{"keychain-settings"};
+    InlineQueue background;
+    NotificationCenter notifications;
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<APIKeyStore> keys =
+        APIKeyStore::make({secrets, service, &main, &background, &keychain, &notifications});
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
+    std::shared_ptr<SettingsModel> model;
+    std::unique_ptr<SettingsView> view;
+    Texts opened;
+    LogCapture logs;
+};
+
+TEST_F(SettingsViewTest, FourSectionsWithTheirRowsAtTheWindowsSize) {
+    open();
+    Texts headers;
+    for (const QLabel* l : view->findChildren<QLabel*>("sectionHeader")) {
+        headers.push_back(text(l->text()));
+    }
+    EXPECT_EQ(headers, (Texts{"General", "Write mode", "Cleanup", "Advanced: paste"}));
+    for (const std::string row :
+         {"Hold-to-talk key", "Speech model", "Bubble style", "Write key", "Cleanup engine",
+          "Cloud provider", "Paste delay", "Restore delay", "Remote Desktop paste keys", "Local",
+          "Remote Desktop", "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos).",
+          "Talvex switches to itself and back (about 0.1 s) so Windows App picks up the new text "
+          "before the paste keys."}) {
+        EXPECT_TRUE(hasLabel(row)) << row;
+    }
+    EXPECT_EQ(text(find<QCheckBox>("sounds").text()), "Start/stop sounds");
+    EXPECT_EQ(text(find<QCheckBox>("livePreview").text()), "Show live preview");
+    EXPECT_EQ(text(find<QCheckBox>("launchAtLogin").text()), "Launch at login");
+    EXPECT_EQ(text(find<QCheckBox>("writeEnabled").text()), "Write mode");
+    EXPECT_EQ(text(find<QCheckBox>("restoreClipboardRDP").text()),
+              "Restore clipboard after Remote Desktop paste");
+    EXPECT_EQ(text(find<QCheckBox>("refocusRDP").text()), "Refocus Remote Desktop before paste");
+    EXPECT_EQ(text(find<QPushButton>("report").text()), "Report a cleanup problem\u2026");
+
+    EXPECT_EQ(view->width(), 560);
+    EXPECT_EQ(view->minimumHeight(), 360);
+    EXPECT_EQ(view->sizeHint().height(), 660);
+}
+
+TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
+    controller->present = {"ggml-large-v3-turbo-q5_0.bin"};
+    open();
+    EXPECT_EQ(entries(find<QComboBox>("hotkey")),
+              (Texts{"Right Option", "Right Command", "Right Control", "Right Shift", "Fn / Globe",
+                     "F13", "F14", "F15"}));
+    EXPECT_EQ(selected("hotkey"), "Right Option");
+    EXPECT_EQ(
+        entries(find<QComboBox>("speechModel")),
+        (Texts{"Large v3 Turbo q5", "Small English (downloads)", "Base English (downloads)"}));
+    EXPECT_EQ(selected("speechModel"), "Large v3 Turbo q5");
+    EXPECT_EQ(label("modelDetail"), "best, 574 MB");
+    EXPECT_EQ(label("status"), "Status: Ready");
+    EXPECT_EQ(entries(find<QComboBox>("bubbleStyle")), (Texts{"Comic", "Classic"}));
+
+    choose("hotkey", "F13");
+    EXPECT_EQ(prefs.integer(PrefKey::hotkeyCode), 105);
+    EXPECT_EQ(controller->hotkeyCode, 105);
+
+    choose("speechModel", "Base English (downloads)");
+    EXPECT_EQ(controller->calls.back(), "switchModel ggml-base.en.bin");
+    EXPECT_EQ(label("modelDetail"), "fast, 148 MB");
+    controller->status() = "Downloading model\u2026 12%";
+    EXPECT_EQ(label("status"), "Status: Downloading model\u2026 12%") << "the status follows";
+    controller->present.push_back("ggml-base.en.bin");
+    controller->status() = "Ready";
+    EXPECT_EQ(selected("speechModel"), "Base English") << "a downloaded model loses its note";
+
+    find<QCheckBox>("sounds").click();
+    EXPECT_FALSE(prefs.boolean(PrefKey::sounds));
+    find<QCheckBox>("livePreview").click();
+    EXPECT_FALSE(prefs.boolean(PrefKey::livePreview));
+    choose("bubbleStyle", "Classic");
+    EXPECT_EQ(prefs.string(PrefKey::bubbleStyle), "classic");
+    find<QCheckBox>("launchAtLogin").click();
+    EXPECT_TRUE(loginItem->enabled);
+}
+
+TEST_F(SettingsViewTest, ALoginItemThatRefusesPutsTheToggleBackAndSaysWhy) {
+    open();
+    loginItem->failure = "Read-only file system";
+    auto& toggle = find<QCheckBox>("launchAtLogin");
+    toggle.click();
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(shown("message"));
+    EXPECT_EQ(label("message"), "Launch at login: Read-only file system");
+}
+
+TEST_F(SettingsViewTest, TheWriteKeyPickerFollowsWriteModeAndTheHoldToTalkKey) {
+    open();
+    auto& writeKey = find<QComboBox>("writeKey");
+    EXPECT_EQ(entries(writeKey).front(), "None");
+    EXPECT_EQ(writeKey.count(), 9);
+    EXPECT_FALSE(writeKey.isEnabled()) << "Write mode is off";
+    EXPECT_FALSE(shown("pickWriteKey"));
+    EXPECT_FALSE(shown("hotkeyMessage"));
+    EXPECT_EQ(label("writeCaption"), WriteGate::caption(CleanupEngine::claude));
+
+    find<QCheckBox>("writeEnabled").click();
+    EXPECT_TRUE(writeKey.isEnabled());
+    EXPECT_TRUE(shown("pickWriteKey"));
+    EXPECT_EQ(label("pickWriteKey"), "Pick a Write key to use Write mode.");
+    EXPECT_EQ(find<QLabel>("pickWriteKey").palette().color(QPalette::WindowText),
+              QColor(0xFF, 0x95, 0x00));
+    EXPECT_FALSE(entryEnabled(writeKey, writeKey.findText("Right Option")))
+        << "the hold-to-talk key cannot be the Write key";
+    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Command")));
+
+    choose("writeKey", "Right Command");
+    EXPECT_FALSE(shown("pickWriteKey"));
+    EXPECT_EQ(controller->writeHotkeyCode, 54);
+
+    // The hold-to-talk picker offers the Write key; choosing it is refused.
+    choose("hotkey", "Right Command");
+    EXPECT_EQ(selected("hotkey"), "Right Option");
+    EXPECT_TRUE(shown("hotkeyMessage"));
+    EXPECT_EQ(label("hotkeyMessage"), WriteHotkey::collisionMessage);
+    choose("hotkey", "F15");
+    EXPECT_FALSE(shown("hotkeyMessage"));
+    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Option")));
+    EXPECT_FALSE(entryEnabled(writeKey, writeKey.findText("F15")));
+
+    controller->setCloudProvider(CleanupEngine::openai);
+    EXPECT_EQ(label("writeCaption"), WriteGate::caption(CleanupEngine::openai));
+}
+
+TEST_F(SettingsViewTest, CleanupShowsTheEnginesTheirTextsAndTheKeyLine) {
+    open();
+    auto& engine = find<QComboBox>("engine");
+    EXPECT_EQ(entries(engine), (Texts{"Cloud: Claude", "On-device (needs macOS 26)", "Off (raw)"}));
+    EXPECT_FALSE(entryEnabled(engine, 1));
+    EXPECT_EQ(selected("engine"), "Cloud: Claude");
+    EXPECT_EQ(label("onDeviceAvailability"), OnDeviceAvailability::unsupported.text());
+    EXPECT_EQ(label("disclosure"), Disclosure::caption(CleanupEngine::claude));
+    EXPECT_TRUE(shown("privacyLink"));
+    EXPECT_NE(label("privacyLink").find(">Anthropic privacy policy<"), std::string::npos);
+    EXPECT_TRUE(shown("notConfirmed"));
+    EXPECT_EQ(label("notConfirmed"),
+              "Claude isn't confirmed yet: dictations paste raw until you choose Continue.");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: none (raw text is pasted)");
+    EXPECT_FALSE(shown("skipLine"));
+    EXPECT_FALSE(shown("engineMessage"));
+
+    emit find<QLabel>("privacyLink").linkActivated("https://www.anthropic.com/legal/privacy");
+    EXPECT_EQ(opened, (Texts{"https://www.anthropic.com/legal/privacy"}));
+
+    // A consent given elsewhere clears the line at once.
+    prefs.setBoolean("claudeConfirmed", true);
+    EXPECT_FALSE(shown("notConfirmed"));
+
+    // The segmented provider picker moves a cloud engine along.
+    find<QPushButton>("provider-openai").click();
+    EXPECT_EQ(controller->engine().get(), CleanupEngine::openai);
+    EXPECT_EQ(entries(engine), (Texts{"Cloud: OpenAI", "On-device (needs macOS 26)", "Off (raw)"}));
+    EXPECT_NE(label("privacyLink").find(">OpenAI API data privacy<"), std::string::npos);
+    EXPECT_EQ(label("keyLine"), "OpenAI API key: none (raw text is pasted)");
+    EXPECT_EQ(text(find<APIKeyField>("apiKeyField").caption()->text()), "OpenAI API key");
+
+    // With the engine off only the provider (and the key line) change.
+    choose("engine", "Off (raw)");
+    EXPECT_FALSE(shown("privacyLink"));
+    EXPECT_FALSE(shown("notConfirmed"));
+    EXPECT_EQ(label("disclosure"), Disclosure::caption(CleanupEngine::off));
+    find<QPushButton>("provider-claude").click();
+    EXPECT_EQ(selected("engine"), "Off (raw)");
+    EXPECT_EQ(controller->cloudProvider().get(), CleanupEngine::claude);
+    EXPECT_EQ(controller->calls.back(), "markChosen by the user");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: none (raw text is pasted)");
+
+    controller->engineMessage() = "On-device cleanup needs macOS 26.";
+    EXPECT_TRUE(shown("engineMessage"));
+    controller->lastSkip() = "took longer than 3 s";
+    EXPECT_EQ(label("skipLine"), "Last on-device cleanup skipped: took longer than 3 s");
+    find<QPushButton>("report").click();
+    EXPECT_EQ(controller->calls.back(), "reportProblem");
+}
+
+TEST_F(SettingsViewTest, TheKeyRowSavesAndRemovesThroughTheModel) {
+    open();
+    auto& row = find<APIKeyField>("apiKeyField");
+    EXPECT_FALSE(row.removeButton()->isEnabled());
+    QTest::keyClicks(row.field(), "  ");
+    QTest::keyClick(row.field(), Qt::Key_Return);
+    EXPECT_FALSE(shown("message")) << "only spaces: nothing";
+
+    QTest::keyClicks(row.field(), "sk-ant-9");
+    EXPECT_EQ(model->keyInput.get(), "  sk-ant-9");
+    QTest::keyClick(row.field(), Qt::Key_Return);
+    EXPECT_EQ(label("message"), "Saving\u2026");
+    settle();
+    EXPECT_EQ(label("message"), "Saved to Keychain.");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
+    EXPECT_EQ(row.field()->text(), "");
+    EXPECT_TRUE(row.removeButton()->isEnabled());
+    EXPECT_TRUE(logs.contains("settings: provider=claude API key saved to Keychain"));
+    EXPECT_FALSE(logs.contains("sk-ant-9"));
+
+    row.removeButton()->click();
+    settle();
+    EXPECT_EQ(label("message"), "Removed.");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: none (raw text is pasted)");
+    EXPECT_FALSE(row.removeButton()->isEnabled());
+
+    // A key saved in another window shows through the notification.
+    keys->saveAPIKey("sk-ant-other", CleanupEngine::claude, "first-run", [](bool) {});
+    settle();
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
+}
+
+TEST_F(SettingsViewTest, DelayRowsShowTheFlooredValueAndStepWithinTheirRange) {
+    prefs.setInteger(PrefKey::restoreDelayLocal, 40);
+    prefs.setInteger(PrefKey::pasteDelayLocal, 1995);
+    open();
+    auto& paste = find<DelayRow>("pasteLocal");
+    auto& restore = find<DelayRow>("restoreLocal");
+    auto& rdp = find<DelayRow>("restoreRDP");
+    EXPECT_EQ(text(restore.valueLabel()->text()), "100 ms");
+    EXPECT_EQ(prefs.integer(PrefKey::restoreDelayLocal), 40) << "shown, not stored";
+    EXPECT_FALSE(restore.downButton()->isEnabled()) << "at the floor";
+    EXPECT_EQ(text(rdp.valueLabel()->text()), "1500 ms");
+    EXPECT_EQ(restore.valueLabel()->font().fixedPitch() ||
+                  QFontInfo(restore.valueLabel()->font()).fixedPitch(),
+              true)
+        << "digits of fixed width";
+
+    restore.upButton()->click();
+    EXPECT_EQ(text(restore.valueLabel()->text()), "150 ms");
+    EXPECT_EQ(prefs.integer(PrefKey::restoreDelayLocal), 150);
+
+    paste.upButton()->click();
+    EXPECT_EQ(prefs.integer(PrefKey::pasteDelayLocal), 2000) << "the range ends at 2000";
+    EXPECT_FALSE(paste.upButton()->isEnabled());
+    paste.downButton()->click();
+    EXPECT_EQ(prefs.integer(PrefKey::pasteDelayLocal), 1990) << "step 10";
+
+    rdp.downButton()->click();
+    EXPECT_EQ(prefs.integer(PrefKey::restoreDelayRDP), 1450) << "step 50";
+
+    EXPECT_EQ(entries(find<QComboBox>("rdpKeys")), (Texts{"Auto (Ctrl+V)", "Cmd+V", "Ctrl+V"}));
+    choose("rdpKeys", "Cmd+V");
+    EXPECT_EQ(prefs.string(PrefKey::rdpPasteKeys), "cmd");
+    find<QCheckBox>("restoreClipboardRDP").click();
+    EXPECT_FALSE(prefs.boolean(PrefKey::restoreClipboardRDP));
+    find<QCheckBox>("refocusRDP").click();
+    EXPECT_FALSE(prefs.boolean(PrefKey::refocusRemoteDesktop));
+}
+
+TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
+    const struct {
+        std::string name;
+        bool present;
+        std::string entry;
+        std::string detail;
+    } models[] = {
+        {"Base English (fast, 148 MB)", false, "Base English (downloads)", "fast, 148 MB"},
+        {"Small English (488 MB)", true, "Small English", "488 MB"},
+        {"Tiny", true, "Tiny", ""},
+    };
+    for (const auto& m : models) {
+        const WhisperModel entry{"id", m.name, "", 0};
+        EXPECT_EQ(SettingsView::modelEntryLabel(entry, m.present), m.entry);
+        EXPECT_EQ(SettingsView::modelDetail(entry), m.detail);
+    }
+    EXPECT_EQ(SettingsView::engineEntryLabel(CleanupEngine::onDevice, true), "On-device");
+    EXPECT_EQ(SettingsView::keyLine(CleanupEngine::openai, true),
+              "OpenAI API key: stored in Keychain \u2713");
+}
+
+}  // namespace
