@@ -8,24 +8,34 @@
 
 TrayIcon::TrayIcon(Act act) : act_(std::move(act)) {
     tray_.setContextMenu(&menu_);
+    // Like a menu-bar item, a plain click opens the menu too (the context menu is the right
+    // click).
+    QObject::connect(&tray_, &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger && !menu_.isVisible()) {
+                             menu_.popup(QCursor::pos());
+                         }
+                     });
 }
 
 TrayIcon::~TrayIcon() {
     tray_.setContextMenu(nullptr);
 }
 
-void TrayIcon::update(const std::vector<MenuRow>& rows, MenuBarIcon icon) {
+void TrayIcon::update(const std::vector<MenuRow>& rows, MenuBarIcon icon, bool force) {
     if (icon_ != icon) {
         icon_ = icon;
         tray_.setIcon(menuBarImage(icon));
     }
-    if (rows != rows_ || menu_.isEmpty()) {
+    if (force || rows != rows_ || menu_.isEmpty()) {
         rows_ = rows;
         menu_.clear();
         submenus_.clear();
         build(menu_, rows_);
         if (!rows_.empty()) {
-            tray_.setToolTip(QString::fromStdString(rows_.front().title));
+            const QString status = QString::fromStdString(rows_.front().title);
+            tray_.setToolTip(status);
+            menu_.setWindowTitle(status);
         }
     }
 }

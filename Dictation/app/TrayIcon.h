@@ -20,8 +20,11 @@ class TrayIcon {
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Shows these rows and this image; the menu is rebuilt only when its rows changed.
-    void update(const std::vector<MenuRow>& rows, MenuBarIcon icon);
+    // Shows these rows and this image; the menu is rebuilt only when its rows changed, or when
+    // `force` is set (a row's check mark may have been toggled by a click the owner refused).
+    // The status (the first row) is also the tooltip and the menu window's title, which window
+    // lists and screen readers show.
+    void update(const std::vector<MenuRow>& rows, MenuBarIcon icon, bool force = false);
     void show() { tray_.show(); }
 
     QMenu& menu() { return menu_; }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+class APIKeyStore;
+class Alerts;
+class AppState;
+class MainQueue;
+class ModelStore;
+class NotificationCenter;
+class Permissions;
+class PreferenceStore;
+class Startup;
+class TaskQueue;
+class ThisApplication;
+class WindowRegistry;
+class Workspace;
+
+// What the application's windows work with: the running controller and its start-up, the stores
+// and the platform. Every member lives for the whole run (until the event loop has ended).
+struct AppContext {
+    MainQueue& main;
+    PreferenceStore& prefs;
+    WindowRegistry& registry;
+    NotificationCenter& notifications;
+    // The global user-initiated queue.
+    TaskQueue& userInitiated;
+    std::shared_ptr<AppState> app;
+    std::shared_ptr<Startup> startup;
+    std::shared_ptr<APIKeyStore> keys;
+    ModelStore& models;
+    std::shared_ptr<Permissions> permissions;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<ThisApplication> thisApplication;
+    Alerts& alerts;
+};

@@ -1,0 +1,272 @@
+#include "Dictation/app/Application.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+
+#include "Dictation/app/PlaceholderViews.h"
+#include "Dictation/app/QtAppWindows.h"
+#include "Dictation/app/QtStartupWindows.h"
+#include "Dictation/app/QtThisApplication.h"
+#include "Dictation/audio/Recorder.h"
+#include "Dictation/cleanup/AppCleanupProviders.h"
+#include "Dictation/cleanup/CloudContext.h"
+#include "Dictation/cleanup/HttpClient.h"
+#include "Dictation/cleanup/OnDeviceCleanup.h"
+#include "Dictation/cleanup/OnDeviceServiceAdapter.h"
+#include "Dictation/core/AppState.h"
+#include "Dictation/core/BuildInfo.h"
+#include "Dictation/core/Log.h"
+#include "Dictation/core/Startup.h"
+#include "Dictation/core/StoreModelSource.h"
+#include "Dictation/hotkeys/Hotkey.h"
+#include "Dictation/paste/SystemPaster.h"
+#include "Dictation/platform/linux/CanberraSounds.h"
+#include "Dictation/platform/linux/LogindWake.h"
+#include "Dictation/platform/linux/OwnKeyPosts.h"
+#include "Dictation/platform/linux/PulseAudioInput.h"
+#include "Dictation/platform/linux/SecretServiceStore.h"
+#include "Dictation/platform/linux/X11KeyPoster.h"
+#include "Dictation/platform/linux/X11KeyboardTap.h"
+#include "Dictation/platform/linux/X11Pasteboard.h"
+#include "Dictation/platform/linux/X11Permissions.h"
+#include "Dictation/platform/linux/X11Workspace.h"
+#include "Dictation/settings/APIKeyStore.h"
+#include "Dictation/settings/APIKeyStoreCache.h"
+#include "Dictation/settings/NotificationCenter.h"
+#include "Dictation/settings/PreferenceStore.h"
+#include "Dictation/settings/Preferences.h"
+#include "Dictation/speech/ModelStore.h"
+#include "Dictation/speech/StoredModelPreferences.h"
+#include "Dictation/speech/Whisper.h"
+#include "DictationKit/EngineGate.h"
+
+namespace {
+
+// Where the "settings pages" of the permissions lead: the README's permissions section, as
+// installed, else in the source tree this program was built from.
+std::string permissionsHelpURL() {
+    const std::filesystem::path installed = TALVEX_INSTALLED_README;
+    const std::filesystem::path source = TALVEX_SOURCE_README;
+    const auto& readme = std::filesystem::exists(installed) ? installed : source;
+    return "file://" + readme.string() + "#permissions";
+}
+
+std::shared_ptr<Pasteboard> openPasteboard() {
+    std::shared_ptr<Pasteboard> pasteboard = X11Pasteboard::open();
+    if (!pasteboard) {
+        throw std::runtime_error("Talvex needs an X11 display with the XFixes extension.");
+    }
+    return pasteboard;
+}
+
+}  // namespace
+
+// Every real piece of the running application, in the order they are made (and the reverse
+// order they go).
+struct Application::Parts {
+    Parts(QtMainQueue& main, WindowRegistry& registry)
+        : prefs(PreferenceStore::standard()),
+          thisApplication(std::make_shared<QtThisApplication>(main, registry)),
+          alerts(main, *thisApplication),
+          workspace(std::make_shared<X11Workspace>()),
+          permissions(std::make_shared<X11Permissions>(*workspace, permissionsHelpURL())),
+          ownPosts(std::make_shared<OwnKeyPosts>(main.clock())),
+          taps(main, ownPosts),
+          poster(std::make_shared<X11KeyPoster>(ownPosts)),
+          paster(std::make_shared<SystemPaster>(PasterServices{
+              main, prefs, openPasteboard(), poster, poster, workspace, thisApplication,
+              userInitiated, std::make_shared<SerialQueue>("paste")})),
+          recorder(std::make_shared<Recorder>(std::make_shared<PulseAudioInput>())),
+          sounds(std::make_shared<CanberraSounds>()),
+          wake(std::make_shared<LogindWake>(main)),
+          keys(APIKeyStore::make({std::make_shared<SecretServiceStore>(), BuildInfo::appId, &main,
+                                  userInitiated.get(), nullptr, &notifications})),
+          keyCache(std::make_shared<APIKeyStoreCache>(*keys)),
+          http(*userInitiated),
+          transport(*userInitiated),
+          cloud{*userInitiated, http, transport, anthropicEndpointFromEnvironment(),
+                openaiEndpointFromEnvironment()},
+          onDeviceRuntime(std::make_shared<NoOnDeviceModel>(), *userInitiated, utility,
+                          main.clock()),
+          onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
+          providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),
+          modelPrefs(prefs),
+          models(ModelStore::Config::fromEnvironment(), modelPrefs, main.clock()) {}
+
+    PreferenceStore& prefs;
+    NotificationCenter& notifications = NotificationCenter::defaultCenter();
+    std::shared_ptr<ThreadPool> userInitiated = std::make_shared<ThreadPool>("user-initiated", 4);
+    ThreadPool utility{"utility", 1};
+    std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");
+    std::shared_ptr<QtThisApplication> thisApplication;
+    QtAlerts alerts;
+    std::shared_ptr<X11Workspace> workspace;
+    std::shared_ptr<X11Permissions> permissions;
+    std::shared_ptr<OwnKeyPosts> ownPosts;
+    X11KeyboardTaps taps;
+    std::shared_ptr<X11KeyPoster> poster;
+    std::shared_ptr<SystemPaster> paster;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<CanberraSounds> sounds;
+    std::shared_ptr<LogindWake> wake;
+    std::shared_ptr<APIKeyStore> keys;
+    std::shared_ptr<APIKeyStoreCache> keyCache;
+    HttpClient http;
+    CurlTransport transport;
+    CloudContext cloud;
+    OnDeviceRuntime onDeviceRuntime;
+    std::shared_ptr<OnDeviceServiceAdapter> onDevice;
+    std::shared_ptr<AppCleanupProviders> providers;
+    StoredModelPreferences modelPrefs;
+    ModelStore models;
+    std::shared_ptr<QtAppWindows> appWindows;
+    std::shared_ptr<AppState> app;
+    std::shared_ptr<Startup> startup;
+};
+
+Application::Application(ApplicationViews views)
+    : views_(withPlaceholders(std::move(views))),
+      parts_(std::make_unique<Parts>(main_, registry_)),
+      tray_([this](const MenuAction& action) {
+          // After the menu has closed, outside the menu's own signal.
+          main_.async([this, action] { act(action); });
+      }) {
+    Parts& p = *parts_;
+    p.appWindows =
+        std::make_shared<QtAppWindows>(p.alerts, *p.onDevice, [this] { openPermissions(); });
+    p.app = AppState::create(
+        {main_, p.prefs, std::make_shared<Hotkey>(p.prefs, p.taps, main_),
+         std::make_shared<Hotkey>(effectiveWriteKeyCode(p.prefs), p.taps, main_), p.recorder,
+         p.whisperQueue, views_.livePreview(main_, p.prefs), p.paster, p.permissions, p.workspace,
+         p.sounds, p.appWindows, p.keyCache, p.onDevice, p.providers});
+
+    QtStartupWindows::Views windowViews{
+        [this](CleanupEngine engine) { return views_.firstRunKey(*context_, engine); },
+        [this] { return views_.hotkeys(*context_); },
+        [this] { return views_.permissions(*context_); }};
+    p.startup = Startup::create(
+        {p.app, p.keys, p.thisApplication, p.wake,
+         std::make_shared<QtStartupWindows>(registry_, p.alerts, std::move(windowViews)),
+         std::make_shared<StoreModelSource>(p.models), std::make_shared<WhisperLoader>(),
+         *p.userInitiated});
+    p.appWindows->setStartup(p.startup);
+
+    context_ = std::make_unique<AppContext>(
+        AppContext{main_, p.prefs, registry_, p.notifications, *p.userInitiated, p.app, p.startup,
+                   p.keys, p.models, p.permissions, p.workspace, p.thisApplication, p.alerts});
+    watchController();
+    refresh();
+}
+
+Application::~Application() {
+    textWatches_.clear();
+    flagWatches_.clear();
+    engineWatches_.clear();
+}
+
+int Application::run() {
+    tray_.show();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
+        parts_->startup->terminate();
+        EventLog::shared().flush();
+    });
+    main_.async([this] { parts_->startup->launch(); });
+    return QApplication::exec();
+}
+
+MenuState Application::menuState() const {
+    const AppState& app = *parts_->app;
+    MenuState state;
+    state.status = app.status.get();
+    state.lastWasCleaned = app.lastWasCleaned.get();
+    state.lastSkip = app.lastSkip.get();
+    state.engine = app.engine.get();
+    state.cloudProvider = app.cloudProvider.get();
+    // Resolved afresh each time the rows are built.
+    state.onDeviceSelectable =
+        EngineGate::selectable(CleanupEngine::onDevice, parts_->onDevice->availability());
+    state.appName = applicationName();
+    return state;
+}
+
+void Application::act(const MenuAction& action) {
+    Parts& p = *parts_;
+    switch (action.kind) {
+        case MenuAction::Kind::none:
+            break;
+        case MenuAction::Kind::openMicrophoneSettings:
+            p.permissions->openSettings(PermissionPage::microphone);
+            break;
+        case MenuAction::Kind::chooseEngine:
+            p.startup->setEngine(action.engine);
+            break;
+        case MenuAction::Kind::pasteRawInstead:
+            p.app->pasteRawInstead();
+            break;
+        case MenuAction::Kind::reportProblem:
+            if (views_.reportProblem) {
+                views_.reportProblem(*context_);
+            }
+            break;
+        case MenuAction::Kind::openSettings:
+            openSettings();
+            break;
+        case MenuAction::Kind::openPermissions:
+            openPermissions();
+            break;
+        case MenuAction::Kind::openLog:
+            p.workspace->open(logFileURL().string());
+            break;
+        case MenuAction::Kind::quit:
+            QApplication::quit();
+            break;
+    }
+    // A refused choice leaves the fields as they were: the picker shows the engine again.
+    refresh(true);
+}
+
+void Application::openSettings() {
+    registry_.openWindow("settings", applicationName() + " Settings",
+                         [this] { return views_.settings(*context_); });
+}
+
+void Application::openPermissions() {
+    registry_.openWindow("permissions", applicationName() + " Permissions",
+                         [this] { return views_.permissions(*context_); });
+}
+
+void Application::watchController() {
+    AppState& app = *parts_->app;
+    const auto text = [this](const std::string&) { scheduleRefresh(); };
+    const auto flag = [this](bool) { scheduleRefresh(); };
+    const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
+    for (Observable<std::string>* field : {&app.status, &app.notice, &app.lastSkip}) {
+        textWatches_.push_back(field->subscribe(text));
+    }
+    for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {
+        flagWatches_.push_back(field->subscribe(flag));
+    }
+    for (Observable<CleanupEngine>* field : {&app.engine, &app.cloudProvider}) {
+        engineWatches_.push_back(field->subscribe(engine));
+    }
+}
+
+void Application::scheduleRefresh() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    main_.async([this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void Application::refresh(bool force) {
+    const AppState& app = *parts_->app;
+    tray_.update(menuRows(menuState()),
+                 menuBarIcon(app.notice.get(), app.isRecording.get(), app.busy.get()), force);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Dictation/app/AppContext.h"
+#include "Dictation/app/ApplicationViews.h"
+#include "Dictation/app/MenuContent.h"
+#include "Dictation/app/QtAlerts.h"
+#include "Dictation/app/QtMainQueue.h"
+#include "Dictation/app/TrayIcon.h"
+#include "Dictation/app/WindowRegistry.h"
+#include "DictationKit/Observable.h"
+
+// The running application: every real piece made and handed to the controller and its
+// start-up, the tray icon with its menu following the controller, and the menu's actions.
+// Made on the main thread after the Qt application and the default preferences, and destroyed
+// before the Qt application goes.
+class Application {
+  public:
+    // The views other parts plug in (see ApplicationViews.h); empty ones get placeholders.
+    explicit Application(ApplicationViews views);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Shows the tray icon, launches the controller once the event loop runs, and runs the event
+    // loop until the application quits; the controller's termination runs on the way out.
+    int run();
+
+    // What the windows work with.
+    AppContext& context() { return *context_; }
+    TrayIcon& tray() { return tray_; }
+    // The controller's values the menu is built from, read now.
+    MenuState menuState() const;
+    // Does what choosing a menu row asks for.
+    void act(const MenuAction& action);
+
+  private:
+    struct Parts;
+    void openSettings();
+    void openPermissions();
+    void watchController();
+    // Rebuilds the menu and the icon once, on the main queue, after a burst of changes.
+    void scheduleRefresh();
+    void refresh(bool force = false);
+
+    ApplicationViews views_;
+    QtMainQueue main_;
+    WindowRegistry registry_;
+    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<AppContext> context_;
+    TrayIcon tray_;
+    bool refreshPending_ = false;
+    std::vector<Observable<std::string>::Subscription> textWatches_;
+    std::vector<Observable<bool>::Subscription> flagWatches_;
+    std::vector<Observable<CleanupEngine>::Subscription> engineWatches_;
+};

@@ -1,0 +1,185 @@
+// The talvex application as a user runs it: a private X server with openbox and a trayer panel,
+// a private PulseAudio with a virtual microphone, a private Secret Service, and a local HTTP
+// server serving a generated whisper.cpp model through a catalogue of its own. The preferences
+// say onboarding is done and cleanup is off, so the start-up goes straight to its set-up.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/MockHttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/PulseAudio.h"
+#include "tests/support/SecretService.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WhisperTestModel.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+const std::string modelId = "ggml-test.bin";
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool waitUntil(const std::function<bool()>& pred, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pred()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return pred();
+}
+
+// The line of the tray icon: a talvex window inside trayer's panel.
+bool iconEmbedded(const std::string& tree) {
+    const auto panel = tree.find("(\"panel\" \"trayer\")");
+    return panel != std::string::npos &&
+           tree.find("(\"talvex\" \"app.talvex.Talvex\")  22x22", panel) != std::string::npos;
+}
+
+// The talvex windows of a window tree, for failure messages.
+std::string talvexWindows(const std::string& tree) {
+    std::istringstream lines(tree);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("talvex") != std::string::npos) {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+// The open menu: a talvex window titled with the status line (the desktop may add the
+// application's name: "Ready — Talvex").
+bool menuShows(const std::string& tree, const std::string& status) {
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(\"talvex\" \"app.talvex.Talvex\")") != std::string::npos &&
+            (line.find("\"" + status + "\":") != std::string::npos ||
+             line.find("\"" + status + " \u2014 ") != std::string::npos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class TalvexApp : public ::testing::Test {
+  protected:
+    TalvexApp() {
+        const auto served = dir.path() / "served" / modelId;
+        std::filesystem::create_directories(served.parent_path());
+        WhisperTestModel::write(served, WhisperTestModel::Options{});
+        server.script("/" + modelId, {{"body_file", served.string()}});
+        const auto catalogue = dir.path() / "catalog.json";
+        std::ofstream(catalogue) << nlohmann::json::array(
+            {{{"id", modelId},
+              {"name", "Test"},
+              {"sha256", sha256(served)},
+              {"size", std::filesystem::file_size(served)}}});
+
+        for (const char* sub : {"home", "run", "config/talvex", "state", "data"}) {
+            std::filesystem::create_directories(dir.path() / sub);
+        }
+        std::filesystem::permissions(dir.path() / "run", std::filesystem::perms::owner_all);
+        std::ofstream(dir.path() / "config" / "talvex" / "preferences.json") << nlohmann::json{
+            {"cleanupEngine", "off"},
+            {"onboardingAPIKeyDone", true},
+            {"onboardingHotkeysDone", true}}.dump();
+
+        env = x.env();
+        env["HOME"] = (dir.path() / "home").string();
+        env["XDG_RUNTIME_DIR"] = (dir.path() / "run").string();
+        env["XDG_CONFIG_HOME"] = (dir.path() / "config").string();
+        env["XDG_STATE_HOME"] = (dir.path() / "state").string();
+        env["XDG_DATA_HOME"] = (dir.path() / "data").string();
+        env["QT_QPA_PLATFORM"] = "xcb";
+        env["DBUS_SESSION_BUS_ADDRESS"] = secrets.address();
+        env["PULSE_SERVER"] = pulse.server();
+        env["TALVEX_MODEL_BASE_URL"] = server.base() + "/";
+        env["TALVEX_MODEL_CATALOG"] = catalogue.string();
+        trayer = std::make_unique<Process>(
+            std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                     "request", "--height", "24"},
+            env);
+    }
+
+    std::string sha256(const std::filesystem::path& file) {
+        const auto out = dir.path() / "sha.txt";
+        Process::run({"sha256sum", file.string()}, {}, out.string());
+        return readFile(out).substr(0, 64);
+    }
+
+    std::string tree() {
+        const auto file = dir.path() / "tree.txt";
+        Process::run({"xwininfo", "-root", "-tree"}, env, file.string());
+        return readFile(file);
+    }
+
+    std::string log() { return readFile(dir.path() / "state" / "Dictation" / "dictation.log"); }
+
+    // Opens the menu with a click on the icon (the panel's only client, at the top right).
+    void clickIcon() { Process::run({"xdotool", "mousemove", "1268", "12", "click", "1"}, env); }
+
+    XServer x;
+    PulseAudio pulse;
+    SecretService secrets;
+    MockHttpServer server;
+    TempDir dir;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<Process> trayer;
+};
+
+TEST_F(TalvexApp, StartsInTheTrayReachesReadyAndASecondStartExits) {
+    Process talvex({TALVEX_APP_BINARY}, env, (dir.path() / "out.txt").string(),
+                   (dir.path() / "err.txt").string());
+    ASSERT_TRUE(waitUntil([&] { return iconEmbedded(tree()); }, 20000)) << talvexWindows(tree());
+
+    // The model is downloaded from the local catalogue, verified, loaded; the hotkeys watch.
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().find("model " + modelId + " load ok in ") != std::string::npos; },
+        60000))
+        << log();
+    const std::string lines = log();
+    EXPECT_NE(lines.find("launch app.talvex.Talvex pid="), std::string::npos);
+    EXPECT_NE(lines.find("model " + modelId + " downloaded, sha256 verified"), std::string::npos);
+    EXPECT_NE(lines.find("hotkey tap active (keycode 61, write keycode -1)"), std::string::npos);
+    EXPECT_EQ(lines.find("onboarding:"), std::string::npos) << "onboarding is done";
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    clickIcon();
+    ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000))
+        << talvexWindows(tree()) << readFile(dir.path() / "err.txt");
+    if (const char* shots = std::getenv("TALVEX_SCREENSHOTS")) {
+        // The panel and its menu at the top right of the screen.
+        Process::run({"import", "-window", "root", "-crop", "420x180+860+0", "+repage",
+                      std::string(shots) + "/tray-menu.png"},
+                     env);
+    }
+
+    const auto second = dir.path() / "second.txt";
+    Process again({TALVEX_APP_BINARY}, env, "", second.string());
+    EXPECT_EQ(again.wait(15000), 0);
+    EXPECT_NE(readFile(second).find("Talvex is already running."), std::string::npos);
+    EXPECT_TRUE(talvex.running()) << "the first instance keeps running";
+
+    // SIGTERM ends it the ordinary way: the event loop quits and the process exits with 0.
+    ::kill(talvex.pid(), SIGTERM);
+    EXPECT_EQ(talvex.wait(15000), 0) << readFile(dir.path() / "err.txt");
+}
+
+}  // namespace
