@@ -157,11 +157,13 @@ Application::Application(ApplicationViews views)
     context_ = std::make_unique<AppContext>(
         AppContext{main_, p.prefs, registry_, p.notifications, *p.userInitiated, p.app, p.startup,
                    p.keys, p.models, p.permissions, p.workspace, p.thisApplication, p.alerts});
+    statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
     refresh();
 }
 
 Application::~Application() {
+    statusTrace_.reset();
     textWatches_.clear();
     flagWatches_.clear();
     engineWatches_.clear();

@@ -8,6 +8,7 @@
 #include "Dictation/app/MenuContent.h"
 #include "Dictation/app/QtAlerts.h"
 #include "Dictation/app/QtMainQueue.h"
+#include "Dictation/app/StatusTrace.h"
 #include "Dictation/app/TrayIcon.h"
 #include "Dictation/app/WindowRegistry.h"
 #include "DictationKit/Observable.h"
@@ -52,6 +53,8 @@ class Application {
     std::unique_ptr<AppContext> context_;
     TrayIcon tray_;
     bool refreshPending_ = false;
+    // The status lines for scripts and tests ($TALVEX_STATUS_FILE), when asked for.
+    std::unique_ptr<StatusTrace> statusTrace_;
     std::vector<Observable<std::string>::Subscription> textWatches_;
     std::vector<Observable<bool>::Subscription> flagWatches_;
     std::vector<Observable<CleanupEngine>::Subscription> engineWatches_;

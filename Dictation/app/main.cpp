@@ -14,6 +14,7 @@
 #include "Dictation/app/SingleInstance.h"
 #include "Dictation/core/BuildInfo.h"
 #include "Dictation/core/Log.h"
+#include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/settings/Preferences.h"
 
 namespace {
@@ -32,6 +33,7 @@ int tell(const std::string& text, int code) {
 // placeholder for those still empty.
 ApplicationViews views() {
     ApplicationViews views;
+    views.livePreview = makeAppLivePreview;
     return views;
 }
 

@@ -112,6 +112,7 @@ class TalvexApp : public ::testing::Test {
         env["PULSE_SERVER"] = pulse.server();
         env["TALVEX_MODEL_BASE_URL"] = server.base() + "/";
         env["TALVEX_MODEL_CATALOG"] = catalogue.string();
+        env["TALVEX_STATUS_FILE"] = (dir.path() / "status.txt").string();
         trayer = std::make_unique<Process>(
             std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                      "request", "--height", "24"},
@@ -160,6 +161,12 @@ TEST_F(TalvexApp, StartsInTheTrayReachesReadyAndASecondStartExits) {
     EXPECT_NE(lines.find("hotkey tap active (keycode 61, write keycode -1)"), std::string::npos);
     EXPECT_EQ(lines.find("onboarding:"), std::string::npos) << "onboarding is done";
     EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(dir.path() / "status.txt").find("Ready\n") != std::string::npos; },
+        10000));
+    const std::string statuses = readFile(dir.path() / "status.txt");
+    EXPECT_EQ(statuses.rfind("Starting\u2026\nDownloading model\u2026\n", 0), 0u) << statuses;
+    EXPECT_NE(statuses.find("Loading model\u2026\nReady\n"), std::string::npos) << statuses;
 
     clickIcon();
     ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000))
