@@ -2,21 +2,26 @@
 
 #include "Dictation/platform/Pasteboard.h"
 
-ClipboardSave::Items readClipboard(Pasteboard& pasteboard, ClipboardRead& read) {
+std::optional<ClipboardSave::Items> readClipboard(Pasteboard& pasteboard, ClipboardRead& read) {
     ClipboardSave::Items result;
     auto items = pasteboard.pasteboardItems();
     if (!items) {
-        return result;
+        return std::nullopt;
     }
+    bool anyData = items->empty();
     for (const auto& item : *items) {
         ClipboardSave::Item pairs;
         for (const auto& type : item->types()) {
             read.setType(type);
             if (auto data = item->dataForType(type)) {
                 pairs.emplace_back(type, std::move(*data));
+                anyData = true;
             }
         }
         result.push_back(std::move(pairs));
+    }
+    if (!anyData) {
+        return std::nullopt;
     }
     return result;
 }

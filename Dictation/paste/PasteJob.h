@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Dictation/core/Paster.h"
+#include "Dictation/paste/ClipboardRead.h"
 #include "DictationKit/ClipboardSave.h"
 #include "DictationKit/FocusTarget.h"
 #include "DictationKit/PasteSteps.h"
@@ -28,7 +29,7 @@ struct PasteJob {
     std::vector<PasteSteps::Step> steps;
 
     // The save's outcome.
-    std::optional<ClipboardSave::Items> saved;
+    std::optional<SavedClipboard> saved;
     ClipboardSave::Source source = ClipboardSave::Source::none;
     std::optional<std::string> slowType;
     ClipboardSave::Restore restore = ClipboardSave::Restore::unsaved;
@@ -38,5 +39,9 @@ struct PasteJob {
     std::int64_t writeMs = 0;
     std::int64_t hotkeyMs = 0;
 
-    std::size_t savedCount() const { return saved ? saved->size() : 0; }
+    std::size_t savedCount() const { return saved ? (*saved)->size() : 0; }
+    // The saved clipboard, empty when nothing was saved.
+    SavedClipboard savedOrEmpty() const {
+        return saved ? *saved : std::make_shared<const ClipboardSave::Items>();
+    }
 };

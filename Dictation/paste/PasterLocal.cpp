@@ -77,8 +77,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
         case ClipboardSave::Restore::on:
         case ClipboardSave::Restore::cleared:
             after(job->timing.restoreMs, [job](SystemPaster& self) {
-                self.restoreClipboard(job->ourCount, job->restore,
-                                      job->saved.value_or(ClipboardSave::Items{}));
+                self.restoreClipboard(job->ourCount, job->restore, job->savedOrEmpty());
             });
             return;
         case ClipboardSave::Restore::unsaved:

@@ -19,8 +19,8 @@ void SystemPaster::pasteRDP(const Job& job) {
     if (currentRDP_) {
         currentRDP_->over = true;
     }
-    auto rdp = std::make_shared<RDPPaste>(job->text, job->saved.value_or(ClipboardSave::Items{}),
-                                          job->restore, services_.main);
+    auto rdp =
+        std::make_shared<RDPPaste>(job->text, job->savedOrEmpty(), job->restore, services_.main);
     const std::weak_ptr<SystemPaster> weak = weak_from_this();
     rdp->onRead = [weak](RDPPaste& read, std::int64_t readMs) {
         if (auto self = weak.lock()) {

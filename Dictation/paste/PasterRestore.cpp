@@ -18,7 +18,7 @@ std::optional<std::int64_t> SystemPaster::writeText(const std::string& text,
 }
 
 void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restore restore,
-                                    const ClipboardSave::Items& items) {
+                                    const SavedClipboard& items) {
     Pasteboard& pasteboard = *services_.pasteboard;
     if (pasteboard.changeCount() != ourCount) {
         log("clipboard changed since paste; not restoring");
@@ -30,7 +30,7 @@ void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restor
         written = pasteboard.clearContents();
     } else {
         std::vector<PasteboardItem> restored;
-        for (const auto& saved : items) {
+        for (const auto& saved : *items) {
             PasteboardItem item;
             for (const auto& [type, data] : saved) {
                 item.setData(data, type);
@@ -44,7 +44,8 @@ void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restor
         log("clipboard restore failed: the clipboard could not be written");
         return;
     }
-    memo_.restored(pasteboard.changeCount(), cleared ? ClipboardSave::Items{} : items);
+    memo_.restored(pasteboard.changeCount(),
+                   cleared ? std::make_shared<const ClipboardSave::Items>() : items);
     if (cleared) {
         log("clipboard cleared: it was empty before the paste");
     }

@@ -19,10 +19,15 @@ std::shared_ptr<SystemPaster::Read> SystemPaster::startRead(std::int64_t count) 
     return read;
 }
 
-void SystemPaster::readFinished(const std::shared_ptr<Read>& read, ClipboardSave::Items items) {
-    read->items = ClipboardSave::kept(std::move(items));
+void SystemPaster::readFinished(const std::shared_ptr<Read>& read,
+                                std::optional<ClipboardSave::Items> items) {
+    read->finished = true;
+    if (items) {
+        read->items =
+            std::make_shared<const ClipboardSave::Items>(ClipboardSave::kept(std::move(*items)));
+    }
     const bool unchanged = services_.pasteboard->changeCount() == read->count;
-    if (unchanged) {
+    if (unchanged && read->items) {
         memo_.read(read->count, *read->items);
     }
     if (read->waiter) {
@@ -43,7 +48,7 @@ void SystemPaster::save(SaveDone done) {
     const std::int64_t count = services_.pasteboard->changeCount();
     std::optional<ClipboardSave::Started> started;
     if (pendingRead_ && pendingRead_->count == count) {
-        started = ClipboardSave::Started{count, pendingRead_->items.has_value()};
+        started = ClipboardSave::Started{count, pendingRead_->finished};
     }
     const auto plan = ClipboardSave::plan(count, memo_.isOurs(count), started);
     switch (plan.kind) {
@@ -72,7 +77,7 @@ void SystemPaster::waitForRead(const std::shared_ptr<Read>& read, std::int64_t c
                                std::int64_t ms, SaveDone done) {
     auto waiter = std::make_shared<Waiter>();
     waiter->done = [weak = weak_from_this(), count, from,
-                    done](std::optional<ClipboardSave::Items> items) {
+                    done](std::optional<SavedClipboard> items) {
         if (auto self = weak.lock()) {
             auto [previous, source] = self->memo_.previous(count, std::move(items), from);
             done({std::move(previous), source, std::nullopt});

@@ -1,6 +1,6 @@
 #include "Dictation/paste/RDPPaste.h"
 
-RDPPaste::RDPPaste(std::string text_, ClipboardSave::Items saved_, ClipboardSave::Restore restore_,
+RDPPaste::RDPPaste(std::string text_, SavedClipboard saved_, ClipboardSave::Restore restore_,
                    MainQueue& main)
     : text(std::move(text_)),
       saved(std::move(saved_)),

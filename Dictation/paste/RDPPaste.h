@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/paste/ClipboardRead.h"
 #include "Dictation/platform/Pasteboard.h"
 #include "DictationKit/ClipboardSave.h"
 #include "DictationKit/Dispatch.h"
@@ -17,7 +18,7 @@
 class RDPPaste final : public PasteboardDataProvider,
                        public std::enable_shared_from_this<RDPPaste> {
   public:
-    RDPPaste(std::string text, ClipboardSave::Items saved, ClipboardSave::Restore restore,
+    RDPPaste(std::string text, SavedClipboard saved, ClipboardSave::Restore restore,
              MainQueue& main);
 
     // Pasteboard thread: answers the text at once and hands the read's time to `onRead` on
@@ -30,7 +31,7 @@ class RDPPaste final : public PasteboardDataProvider,
     std::int64_t sinceStart() const;
 
     const std::string text;
-    const ClipboardSave::Items saved;
+    const SavedClipboard saved;
     const ClipboardSave::Restore restore;
     const std::int64_t t0;
 

@@ -81,7 +81,7 @@ void SystemPaster::saved(const Job& job, Saved result) {
     const bool restoreRDP = services_.preferences.optionalBoolean(PrefKey::restoreClipboardRDP)
                                 .value_or(ClipboardSave::restoreRDPDefault);
     job->restore = ClipboardSave::restore(
-        job->saved ? std::optional<std::size_t>(job->saved->size()) : std::nullopt, job->rdp,
+        job->saved ? std::optional<std::size_t>(job->savedCount()) : std::nullopt, job->rdp,
         restoreRDP);
     if (job->rdp) {
         pasteRDP(job);

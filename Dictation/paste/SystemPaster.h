@@ -37,7 +37,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     // The most recently started clipboard read, and what the Paster remembers about the
     // clipboard (main thread).
     const std::shared_ptr<Read>& pendingRead() const { return pendingRead_; }
-    const ClipboardMemo<>& memo() const { return memo_; }
+    const ClipboardMemo<SavedClipboard>& memo() const { return memo_; }
     // The Remote Desktop paste whose text is on the clipboard, if any (main thread).
     const std::shared_ptr<RDPPaste>& currentRDPPaste() const { return currentRDP_; }
 
@@ -46,7 +46,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     // The save's outcome: the saved clipboard, where it came from, and the type a read was
     // stuck on when the paste stopped waiting for it.
     struct Saved {
-        std::optional<ClipboardSave::Items> items;
+        std::optional<SavedClipboard> items;
         ClipboardSave::Source source = ClipboardSave::Source::none;
         std::optional<std::string> slowType;
     };
@@ -54,7 +54,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
 
     // The clipboard reads and the save of one paste.
     std::shared_ptr<Read> startRead(std::int64_t count);
-    void readFinished(const std::shared_ptr<Read>& read, ClipboardSave::Items items);
+    void readFinished(const std::shared_ptr<Read>& read, std::optional<ClipboardSave::Items> items);
     void save(SaveDone done);
     void waitForRead(const std::shared_ptr<Read>& read, std::int64_t count,
                      ClipboardSave::Source from, std::int64_t ms, SaveDone done);
@@ -62,7 +62,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
 
     // The restores.
     void restoreClipboard(std::int64_t ourCount, ClipboardSave::Restore restore,
-                          const ClipboardSave::Items& items);
+                          const SavedClipboard& items);
     void clearLater(std::int64_t ourCount);
     void logUnsaved(std::int64_t ourCount);
     // Writes one item holding `text` and empty data for each marker; the change count right
@@ -98,6 +98,6 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     PasterServices services_;
     KeyCodeSource hotkeyCode_;
     std::shared_ptr<Read> pendingRead_;
-    ClipboardMemo<> memo_;
+    ClipboardMemo<SavedClipboard> memo_;
     std::shared_ptr<RDPPaste> currentRDP_;
 };

@@ -79,13 +79,58 @@ TEST_F(PasterFaultsX11, AnOwnerThatNeverAnswersDelaysThePasteByHalfASecondAndIsN
         EXPECT_FALSE(line("restore unsaved: the previous clipboard couldn't be read").empty());
         // Our write took the clipboard from the owner: the read in flight ends without its
         // data, and what it had is not kept as a copy of any clipboard.
-        ASSERT_TRUE(pumpUntil([&] { return paster->pendingRead()->items.has_value(); }));
+        ASSERT_TRUE(pumpUntil([&] { return paster->pendingRead()->finished; }));
         EXPECT_FALSE(paster->memo().cache.has_value());
         advance(300);
         EXPECT_EQ(xclipOut("UTF8_STRING"), dictated) << "nothing is put back";
         advance(60'000);
         EXPECT_EQ(xclipOut("UTF8_STRING"), std::nullopt) << "our text is cleared after a minute";
         EXPECT_FALSE(line("copied text cleared after 60 s").empty());
+    }
+}
+
+// A very large clipboard read while the user speaks comes back byte for byte; one over the
+// pasteboard's limit of 100 MiB per type is not read, and the paste says it could not be saved
+// (it is not taken for an empty clipboard).
+TEST_F(PasterFaultsX11, AHundredMegabyteClipboardComesBackAndOneOverTheLimitIsNotSaved) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        bool restored;
+        std::string pasteLog;
+    } cases[] = {
+        {"a 100 MB image", 100'000'000, true, "restore=on saved=1 item(s) prev=early"},
+        {"an image over the limit", (std::size_t{100} << 20) + 1, false,
+         "restore=unsaved saved=0 item(s) prev=none"},
+    };
+    std::string typed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        const Pairs image{{"image/png", "\x89PNG\r\n\x1A\n" + randomBytes(c.size - 8, 11)}};
+        auto user = xclipIn(image.at("image/png"), "image/png");
+        paster->prepare();
+        ASSERT_TRUE(pumpUntil([&] { return paster->pendingRead()->finished; }, 60'000));
+        advance(2000);  // the user speaks
+        const std::string dictated = std::string("dictated over ") + c.name + ". ";
+        const auto ours = pasteAndWaitForWrite(dictated);
+        typed += dictated;
+        keysLand(typed);
+        EXPECT_NE(line("paste rdp=false").find(c.pasteLog), std::string::npos)
+            << line("paste rdp=false");
+
+        advance(300);
+        if (c.restored) {
+            EXPECT_NE(pasteboard->changeCount(), ours);
+            EXPECT_EQ(xclipSummary(image), summary(image));
+        } else {
+            EXPECT_FALSE(line("clipboard read: the data is over the size limit; not read").empty());
+            EXPECT_EQ(line("clipboard cleared"), "") << "it was not empty";
+            EXPECT_EQ(xclipOut("UTF8_STRING"), dictated);
+            advance(60'000);
+            EXPECT_EQ(xclipOut("UTF8_STRING"), std::nullopt)
+                << "our text is cleared after a minute";
+        }
     }
 }
 

@@ -69,7 +69,7 @@ class PasterTest : public testing::Test {
     void waitForRead() {
         ASSERT_TRUE(main.pumpUntil([&] {
             const auto& read = paster->pendingRead();
-            return read && read->items.has_value();
+            return read && read->finished;
         }));
         settle();
     }

@@ -34,7 +34,7 @@ TEST_F(PasterClipboardTest, EarlyReadIsUsedAndTheClipboardComesBackAfterTheResto
         << pasted;
     advance(100);
     EXPECT_EQ(pasteboard->contents(), userClipboard);
-    EXPECT_EQ(paster->memo().cache->items, userClipboard);
+    EXPECT_EQ(*paster->memo().cache->items, userClipboard);
     EXPECT_FALSE(paster->memo().ours.has_value());
 }
 
@@ -162,7 +162,34 @@ TEST_F(PasterClipboardTest, UnreadableTypesAreLeftOutAndEmptyItemsDropped) {
     paster->prepare();
     waitForRead();
     ASSERT_TRUE(paster->pendingRead()->items.has_value());
-    EXPECT_EQ(*paster->pendingRead()->items, (ClipboardSave::Items{{{"UTF8_STRING", "a"}}}));
+    EXPECT_EQ(**paster->pendingRead()->items, (ClipboardSave::Items{{{"UTF8_STRING", "a"}}}));
+}
+
+// A clipboard that lists its types but gives the data of none is not an empty clipboard: it is
+// not cleared after the paste, and a finished read of it is not waited for.
+TEST_F(PasterClipboardTest, AClipboardWhoseDataCannotBeReadIsUnsavedNotEmpty) {
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "read at key down" : "read at paste time");
+        logs.clear();
+        pasteboard->setContents({{{"image/png", "too large"}}});
+        pasteboard->refuse("image/png");
+        if (early) {
+            paster->prepare();
+            waitForRead();
+        }
+        pasteLocal("text");
+        waitForRead();
+        advance(400);
+        EXPECT_EQ(result, true);
+        EXPECT_NE(line("paste rdp=false")
+                      .find("restore=unsaved saved=0 item(s) prev=none steps "
+                            "pre=3 save=0"),
+                  std::string::npos)
+            << line("paste rdp=false");
+        EXPECT_EQ(count("clipboard cleared"), 0);
+        EXPECT_EQ(pasteboard->contents().front().front(),
+                  (std::pair<std::string, std::string>{"UTF8_STRING", "text"}));
+    }
 }
 
 TEST_F(PasterClipboardTest, FallbackCopyIsClearedAfterAMinuteUnlessReplaced) {
