@@ -128,7 +128,7 @@ void BM_LocalPasteKeyUpToKeys(benchmark::State& state) {
             std::promise<bool> finished;
             main.async([&] {
                 const auto& r = paster->pendingRead();
-                finished.set_value(r && r->items.has_value());
+                finished.set_value(r && r->finished);
             });
             if (finished.get_future().get()) {
                 break;
