@@ -1,6 +1,6 @@
 // The permissions window drawn offscreen: its rows, buttons and hint for the grants of fake
 // permissions, read again on each tick of the virtual clock; closing through the registry.
-#include "Dictation/settings/PermissionsView.h"
+#include "Dictation/settings/views/PermissionsView.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class PermissionsViewTest : public ::testing::Test {
                 PermissionsView::Services{permissions, hotkey, &prefs, &main, "Talvex"});
         });
         window = registry.window("permissions");
-        return *window->findChild<PermissionsView*>();
+        return dynamic_cast<PermissionsView&>(*window->findChild<QWidget*>("permissionsView"));
     }
     std::string text(const char* name) const {
         if (auto* label = window->findChild<QLabel*>(name)) {

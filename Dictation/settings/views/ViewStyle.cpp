@@ -1,4 +1,4 @@
-#include "Dictation/settings/ViewStyle.h"
+#include "Dictation/settings/views/ViewStyle.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "Dictation/settings/PermissionsView.h"
+#include "Dictation/settings/views/PermissionsView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include "Dictation/hotkeys/Hotkey.h"
 #include "Dictation/settings/PreferenceStore.h"
 #include "Dictation/settings/Preferences.h"
-#include "Dictation/settings/ViewStyle.h"
+#include "Dictation/settings/views/ViewStyle.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ QString text(const std::string& s) {
 }  // namespace
 
 PermissionsView::PermissionsView(Services services) : services_(std::move(services)) {
+    setObjectName("permissionsView");
     QVBoxLayout* layout = ViewStyle::column(*this, windowWidth);
 
     auto* headline = new QLabel(text(PermissionRows::headline(services_.appName)), this);
