@@ -34,8 +34,8 @@ std::shared_ptr<CleanupProvider> AppCleanupProviders::anthropic(double timeout,
                       : AnthropicCleanup::BodyBuilder(
                             [](const std::string& raw) { return Cleanup::requestBody(raw); });
     return std::make_shared<AnthropicCleanup>(
-        [&keys = keys_] { return keys.awaitKey("anthropic"); }, std::move(body), timeout, label,
-        cloud_);
+        [&keys = keys_] { return keys.awaitKey("anthropic"); }, std::move(body),
+        timeout + requestGrace, label, cloud_);
 }
 
 std::shared_ptr<CleanupProvider> AppCleanupProviders::openai(double timeout,
@@ -48,6 +48,6 @@ std::shared_ptr<CleanupProvider> AppCleanupProviders::openai(double timeout,
                         });
     return std::make_shared<OpenAICleanup>(
         [&keys = keys_] { return keys.awaitKey("openai"); }, cloud_.transport,
-        [](const std::string& line) { log(line); }, std::move(body), timeout, label,
+        [](const std::string& line) { log(line); }, std::move(body), timeout + requestGrace, label,
         cloud_.background, cloud_.openaiEndpoint);
 }

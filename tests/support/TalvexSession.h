@@ -47,6 +47,7 @@ class TalvexSession {
     static constexpr int rightSuper = 134;  // Right Command
     static constexpr int rightCtrl = 105;   // Right Control
     static constexpr int letterA = 38;
+    static constexpr int letterB = 56;
 
     static inline const std::string modelId = "ggml-test.bin";
 
@@ -135,8 +136,12 @@ class TalvexSession {
         return e;
     }
 
+    // Starts talvex: the one built with the tests, or the program named by TALVEX_E2E_APP (for
+    // running the scenarios against an installed build).
     void launch() {
-        talvex_ = std::make_unique<Process>(std::vector<std::string>{TALVEX_APP_BINARY}, env(),
+        const char* other = std::getenv("TALVEX_E2E_APP");
+        const std::string program = other != nullptr && *other != '\0' ? other : TALVEX_APP_BINARY;
+        talvex_ = std::make_unique<Process>(std::vector<std::string>{program}, env(),
                                             (dir_.path() / "talvex.out").string(),
                                             (dir_.path() / "talvex.err").string());
         pids_.push_back(talvex_->pid());

@@ -73,3 +73,29 @@ TEST(AppCleanupProviders, BuildsTheProviderOfEachEngineAndUse) {
     EXPECT_EQ(service.availability(), OnDeviceAvailability::unsupported);
     EXPECT_EQ(service.contextSize(), 4096);
 }
+
+// A cleanup request lives on a little past the runner's 3 s limit, so that a reply that is too
+// late ends as the runner's timeout ("took longer than 3 s"), not as a transport error that
+// races the runner's timer to the finish.
+TEST(AppCleanupProviders, ARequestOutlivesTheRunnersLimit) {
+    MockHttpServer server;
+    const std::string reply = nlohmann::json{
+        {"content", {{{"type", "text"}, {"text", "Hello."}}}},
+        {"stop_reason",
+         "end_turn"}}.dump();
+    const auto late = static_cast<int>(Cleanup::timeout * 1000) + 200;
+    server.script("/v1/messages", {{"delay_ms", late}, {"body", reply}});
+    ThreadPool pool{"user-initiated", 2};
+    ManualQueue utility;
+    VirtualClock clock;
+    HttpClient http{pool};
+    CurlTransport transport{pool};
+    CloudContext cloud{pool, http, transport, server.url("/v1/messages"),
+                       server.url("/v1/responses")};
+    OnDeviceRuntime runtime{std::make_shared<NoOnDeviceModel>(), pool, utility, clock};
+    Keys keys;
+    AppCleanupProviders providers(keys, cloud, runtime);
+    ASSERT_GT(AppCleanupProviders::requestGrace * 1000, 200 + 100);
+
+    EXPECT_EQ(cleanWith(*providers.cleanupProvider(CleanupEngine::claude), "hello"), "Hello.");
+}
