@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,18 @@ class FakeSettingsController final : public SettingsController {
     Observable<std::string>& engineMessage() override { return engineMessage_; }
     Observable<std::string>& lastSkip() override { return lastSkip_; }
 
-    void setHotkeyCode(std::int64_t code) override { hotkeyCode = code; }
-    void setWriteHotkeyCode(std::int64_t code) override { writeHotkeyCode = code; }
+    void setHotkeyCode(std::int64_t code) override {
+        hotkeyCode = code;
+        if (hotkeyChanged) {
+            hotkeyChanged(code);
+        }
+    }
+    void setWriteHotkeyCode(std::int64_t code) override {
+        writeHotkeyCode = code;
+        if (writeHotkeyChanged) {
+            writeHotkeyChanged(code);
+        }
+    }
 
     // Refuses on-device when it is not selectable, like the start-up; a cloud engine becomes the
     // cloud provider too.
@@ -67,6 +79,9 @@ class FakeSettingsController final : public SettingsController {
     // What the two monitors watch.
     std::int64_t hotkeyCode = 61;
     std::int64_t writeHotkeyCode = -1;
+    // Called after each change of those (a test may hand them to real monitors).
+    std::function<void(std::int64_t)> hotkeyChanged;
+    std::function<void(std::int64_t)> writeHotkeyChanged;
     bool onDeviceSelectable = false;
     std::vector<WhisperModel> catalogue = WhisperModel::all;
     std::vector<std::string> present;
