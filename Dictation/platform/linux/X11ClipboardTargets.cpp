@@ -84,13 +84,21 @@ std::vector<Served> served(const std::vector<PasteboardItem>& items) {
     std::vector<Served> out;
     bool marked = false;
     for (const auto& item : items) {
+        // A type the item gives data of its own keeps it: a restored clipboard may hold STRING
+        // in Latin-1 or TEXT beside UTF8_STRING, and these are not the plain text's aliases then.
+        std::vector<std::string> given;
+        for (const auto& e : item.entries()) {
+            given.push_back(e.type);
+        }
         for (const auto& e : item.entries()) {
             Served s{e.type, e.provider ? nullptr : std::make_shared<const std::string>(e.data),
                      e.provider};
             marked = marked || contains(markerTypes, e.type);
             if (e.type == PasteboardTypeString) {
                 for (const auto& alias : plainTextAliases) {
-                    add(out, Served{alias, s.data, s.provider});
+                    if (alias == e.type || !contains(given, alias)) {
+                        add(out, Served{alias, s.data, s.provider});
+                    }
                 }
             } else {
                 add(out, std::move(s));

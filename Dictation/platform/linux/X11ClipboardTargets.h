@@ -38,8 +38,9 @@ struct Served {
 };
 
 // The targets that serve `items` (the clipboard holds one item, so the items' types are merged,
-// the first of a repeated type winning): the plain-text type also under its aliases, and the
-// password-manager hint when a marker type is present. Meta names cannot be overridden.
+// the first of a repeated type winning): the plain-text type also under those of its aliases
+// to which the same item gives no data of its own, and the password-manager hint when a marker type
+// is present. Meta names cannot be overridden.
 std::vector<Served> served(const std::vector<PasteboardItem>& items);
 
 }  // namespace X11ClipboardTargets

@@ -174,8 +174,10 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targetsAtom = atom("TARGETS"),
                      incrAtom = atom("INCR");
     std::map<xcb_atom_t, Target*> byAtom;
+    std::vector<xcb_atom_t> offered;  // in the order given
     for (auto& [name, t] : targets) {
-        byAtom[atom(name)] = &t;
+        offered.push_back(atom(name));
+        byAtom[offered.back()] = &t;
     }
     const xcb_window_t w = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0,
@@ -205,9 +207,7 @@ int main(int argc, char** argv) {
                                         XCB_ATOM_STRING, 8, sizeof text - 1, text);
                 } else {
                     std::vector<xcb_atom_t> list{targetsAtom};
-                    for (const auto& [a, t] : byAtom) {
-                        list.push_back(a);
-                    }
+                    list.insert(list.end(), offered.begin(), offered.end());
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property,
                                         XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(list.size()),
                                         list.data());

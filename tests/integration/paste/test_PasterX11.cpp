@@ -12,6 +12,7 @@ TEST_F(PasterLocalX11, TextLandsAndTheUsersClipboardComesBackByteForByte) {
     ASSERT_TRUE(window.activate());
     const std::string html = "<meta charset=utf-8><b>Grüße</b> <i>世界</i>";
     const std::string text = "Grüße 世界\nsecond line\twith a tab";
+    const std::string latin1 = std::string("Gr\xFC\xDF") + "e";
     const std::string png = "\x89PNG\r\n\x1A\n" + randomBytes(5 << 20, 7);  // served by INCR
     const struct {
         const char* name;
@@ -27,6 +28,12 @@ TEST_F(PasterLocalX11, TextLandsAndTheUsersClipboardComesBackByteForByte) {
                          "UTF8_STRING=" + file("text", text)});
          },
          {{"text/html", html}, {"UTF8_STRING", text}}},
+        {"text in UTF-8 and in Latin-1, as older toolkits offer it",
+         [&] {
+             return own({CLIPBOARD_PEER, "UTF8_STRING=" + file("utf8", "Grüße"),
+                         "STRING=" + file("latin1", latin1)});
+         },
+         {{"UTF8_STRING", "Grüße"}, {"STRING", latin1}}},
         {"a 5 MB PNG copied with xclip",
          [&] { return xclipIn(png, "image/png"); },
          {{"image/png", png}}},

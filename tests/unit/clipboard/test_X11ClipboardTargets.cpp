@@ -65,6 +65,22 @@ TEST(X11ClipboardTargets, PlainTextIsServedUnderItsAliases) {
                                                                 {"text/html", "<b>hi</b>"}}));
 }
 
+// A restored clipboard keeps the bytes the application gave each type: an alias with data of
+// its own is not replaced by the UTF-8 text.
+TEST(X11ClipboardTargets, AnAliasWithItsOwnDataKeepsIt) {
+    const std::string utf8 = "Grüße";
+    const std::string latin1 = std::string("Gr\xFC\xDF") + "e";
+    PasteboardItem item;
+    item.setString(utf8, PasteboardTypeString);
+    item.setData(latin1, "STRING");
+    item.setData(latin1 + " (text)", "TEXT");
+    EXPECT_EQ(describe(served({item})),
+              (std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", utf8},
+                                                                {"text/plain;charset=utf-8", utf8},
+                                                                {"STRING", latin1},
+                                                                {"TEXT", latin1 + " (text)"}}));
+}
+
 TEST(X11ClipboardTargets, MarkersBringThePasswordManagerHint) {
     for (const auto& marker : X11ClipboardTargets::markerTypes) {
         PasteboardItem item;
