@@ -98,6 +98,26 @@ TEST_F(PasterRDPX11, TheUsersClipboardComesBackOnlyAfterTheClientsRead) {
     }
 }
 
+// The user copies something else after the client read the text and before the restore: the
+// user's new contents win.
+TEST_F(PasterRDPX11, TheUsersNewCopyWinsOverTheRestoreAfterTheRead) {
+    ASSERT_TRUE(client.activate());
+    auto before = xclipIn("copied before the dictation", "UTF8_STRING");
+    pasteAndWaitForWrite("dictated");
+    const auto rdp = paster->currentRDPPaste();
+    ASSERT_TRUE(rdp);
+    advance(RDPSync::chordDelayMs);
+    ASSERT_TRUE(client.waitForPasteKeys(1));
+    advance(20);
+    client.read();
+    ASSERT_TRUE(client.waitForReads(1));
+    ASSERT_TRUE(pumpUntil([&] { return rdp->reads.size() == 1; }));
+    auto now = xclipIn("copied after the paste", "UTF8_STRING");
+    advance(RDPSync::graceMs);
+    EXPECT_FALSE(line("clipboard changed since paste; not restoring").empty());
+    EXPECT_EQ(xclipOut("UTF8_STRING"), "copied after the paste");
+}
+
 // The stand-in on its own, as the end-to-end tests use it: it reads at its own delays after the
 // paste keys, and whenever the clipboard owner changes.
 TEST_F(PasterRDPX11, TheStandInReadsAfterTheKeysAndOnOwnerChanges) {
