@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -28,13 +29,26 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
 
-// This system as an application with no window: it never becomes active (the tests that use
-// the Remote Desktop path turn the refocus off).
-class WindowlessApplication final : public ThisApplication {
+// This system as an application: by default without any window, so it never becomes active;
+// with a helper window (as the shell has), it activates that window through the window manager.
+class HelperWindowApplication final : public ThisApplication {
   public:
-    bool isActive() override { return false; }
-    void activateIgnoringOtherApps() override {}
+    explicit HelperWindowApplication(std::shared_ptr<X11Workspace> workspace)
+        : workspace_(std::move(workspace)) {}
+    // The process whose window is this system's helper window; 0 for none.
+    void setHelper(std::int32_t pid) { helperPid_ = pid; }
+
+    bool isActive() override { return helperPid_ != 0 && workspace_->isFrontmost(helperPid_); }
+    void activateIgnoringOtherApps() override {
+        if (helperPid_ != 0) {
+            workspace_->activate(helperPid_);
+        }
+    }
     bool hasVisibleMainWindow() override { return false; }
+
+  private:
+    std::shared_ptr<X11Workspace> workspace_;
+    std::atomic<std::int32_t> helperPid_{0};
 };
 
 // A Paster on the real X11 pasteboard, key poster and workspace of a private X server. The main
@@ -200,8 +214,8 @@ class PasterX11Test : public testing::Test {
     std::shared_ptr<X11Pasteboard> pasteboard;
     std::shared_ptr<X11KeyPoster> keys = std::make_shared<X11KeyPoster>(posts, x.display());
     std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>(x.display());
-    std::shared_ptr<WindowlessApplication> thisApplication =
-        std::make_shared<WindowlessApplication>();
+    std::shared_ptr<HelperWindowApplication> thisApplication =
+        std::make_shared<HelperWindowApplication>(workspace);
     std::shared_ptr<ThreadPool> reads = std::make_shared<ThreadPool>("user-initiated", 2);
     std::shared_ptr<ManualQueue> pasteQueue = std::make_shared<ManualQueue>("paste");
     std::shared_ptr<SystemPaster> paster;

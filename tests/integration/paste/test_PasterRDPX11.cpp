@@ -3,13 +3,14 @@
 // only after the client's read.
 #include "tests/integration/paste/PasterX11Fixture.h"
 #include "tests/support/RDPStandIn.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
 class PasterRDPX11 : public PasterX11Test {
   protected:
     PasterRDPX11() {
-        // The refocus needs a window of this system's own; it is covered on the virtual clock.
+        // The refocus has its own test below.
         prefs.setBoolean(PrefKey::refocusRemoteDesktop, false);
     }
 
@@ -116,6 +117,40 @@ TEST_F(PasterRDPX11, TheUsersNewCopyWinsOverTheRestoreAfterTheRead) {
     advance(RDPSync::graceMs);
     EXPECT_FALSE(line("clipboard changed since paste; not restoring").empty());
     EXPECT_EQ(xclipOut("UTF8_STRING"), "copied after the paste");
+}
+
+// The refocus through the window manager: this system's helper window comes to the front, then
+// the client again, and the keys reach the client 150 ms later.
+TEST_F(PasterRDPX11, TheRefocusBringsTheHelperWindowThenTheClientToTheFront) {
+    prefs.setBoolean(PrefKey::refocusRemoteDesktop, true);
+    TestWindow helper(x, "Talvexhelper");
+    thisApplication->setHelper(helper.pid());
+    ASSERT_TRUE(client.activate());
+    const auto frontmost = [&](int pid) {
+        return pumpUntil([&] {
+            const auto front = workspace->frontmostApplication();
+            return front && front->pid == pid;
+        });
+    };
+    auto user = xclipIn("copied before the dictation", "UTF8_STRING");
+    pasteAndWaitForWrite("dictated");
+    ASSERT_TRUE(frontmost(helper.pid()));
+    advance(RDPSync::refocusPollMs + RDPSync::refocusGapMs);  // the client is activated now
+    ASSERT_TRUE(frontmost(client.pid()));
+    advance(RDPSync::refocusPollMs);
+    const auto refocus = line("rdp refocus:");
+    EXPECT_EQ(refocus.rfind("rdp refocus: start 0ms, talvex active after ", 0), 0u) << refocus;
+    EXPECT_NE(refocus.find("target frontmost after "), std::string::npos) << refocus;
+
+    advance(RDPSync::chordDelayMs);
+    EXPECT_EQ(result, true);
+    ASSERT_TRUE(client.waitForPasteKeys(1));
+    advance(20);
+    client.read();
+    ASSERT_TRUE(client.waitForReads(1));
+    EXPECT_EQ(client.reads().back().data, "dictated");
+    advance(RDPSync::graceMs + 10);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), "copied before the dictation");
 }
 
 // The stand-in on its own, as the end-to-end tests use it: it reads at its own delays after the
