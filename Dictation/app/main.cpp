@@ -16,6 +16,7 @@
 #include "Dictation/core/Log.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/settings/Preferences.h"
+#include "Dictation/settings/views/SettingsWindows.h"
 
 namespace {
 
@@ -29,11 +30,19 @@ int tell(const std::string& text, int code) {
     return code;
 }
 
+// The settings window and the report on the running application.
+SettingsWindows settingsWindows(AppContext& c) {
+    return {c.main,      c.prefs,           c.app,           c.startup, c.keys, c.models,
+            c.workspace, c.thisApplication, &c.notifications};
+}
+
 // The views of the other windows. Each one plugs in here as it is built; the shell shows a
 // placeholder for those still empty.
 ApplicationViews views() {
     ApplicationViews views;
     views.livePreview = makeAppLivePreview;
+    views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
+    views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
     return views;
 }
 

@@ -33,20 +33,22 @@ ReportSheet::Sheet CleanupReport::sheetFor(bool hasLastDictation) {
 
 void CleanupReport::run(const std::function<Facts()>& facts) {
     const bool hasLastDictation = facts().lastDictation.has_value();
-    sheet_->run(sheetFor(hasLastDictation), [this, &facts](bool continued, bool checked) {
-        if (!continued) {
-            log("report a cleanup problem: cancelled");
-            return;
-        }
-        const Facts now = facts();
-        const std::optional<Report::Dictation> dictation =
-            Report::included(now.lastDictation, checked);
-        const std::optional<std::string> skip =
-            now.lastSkip.empty() ? std::nullopt : std::optional<std::string>(now.lastSkip);
-        const std::string url =
-            Report::mailto(supportAddress_, version_, os_, now.engine, skip, dictation);
-        log(std::string("report a cleanup problem: mail draft opened (last dictation ") +
-            (dictation ? "included" : "not included") + ")");
-        workspace_->open(url);
-    });
+    // The answer may come after this call; it keeps what it needs.
+    sheet_->run(
+        sheetFor(hasLastDictation), [facts, workspace = workspace_, version = version_, os = os_,
+                                     to = supportAddress_](bool continued, bool checked) {
+            if (!continued) {
+                log("report a cleanup problem: cancelled");
+                return;
+            }
+            const Facts now = facts();
+            const std::optional<Report::Dictation> dictation =
+                Report::included(now.lastDictation, checked);
+            const std::optional<std::string> skip =
+                now.lastSkip.empty() ? std::nullopt : std::optional<std::string>(now.lastSkip);
+            const std::string url = Report::mailto(to, version, os, now.engine, skip, dictation);
+            log(std::string("report a cleanup problem: mail draft opened (last dictation ") +
+                (dictation ? "included" : "not included") + ")");
+            workspace->open(url);
+        });
 }
