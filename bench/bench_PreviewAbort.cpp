@@ -1,9 +1,9 @@
 // Key-up while a preview run is in flight: how soon the final transcription starts on the
 // whisper queue. The live preview runs with the real transcriber (a generated model with the
-// dimensions of base.en) on 30 s of speech; key-up comes 100 ms into the preview run, stops the
-// preview (raising its abort flag) and queues the final job behind it. For comparison, the time
-// the same preview run takes when nobody stops it: what the final transcription would wait for
-// without the abort.
+// dimensions of base.en) on 30 s of speech; key-up comes 0 to 1500 ms into the preview run (the
+// argument), stops the preview (raising its abort flag) and queues the final job behind it. For
+// comparison, the time the same preview run takes when nobody stops it: what the final
+// transcription would wait for without the abort.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -42,6 +42,10 @@ class Signal {
     void wait() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return raised_; });
+    }
+    bool raised() {
+        std::lock_guard guard(mutex_);
+        return raised_;
     }
     void reset() {
         std::lock_guard guard(mutex_);
@@ -116,9 +120,13 @@ void BM_FinalStartsAfterKeyUpDuringPreviewRun(benchmark::State& state) {
         watched->ended.reset();
         main.sync(
             [&] { preview->start(watched, whisperQueue, [&s](std::size_t) { return s.speech; }); });
-        // The first tick (0.5 s) starts a preview run; key-up comes 100 ms into it.
+        // The first tick (0.5 s) starts a preview run; key-up comes a while into it.
         watched->started.wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        if (watched->ended.raised()) {
+            state.SkipWithError("the preview run ended before key-up");
+            break;
+        }
 
         Signal finalStarted;
         Clock::time_point finalStart;
@@ -140,6 +148,10 @@ void BM_FinalStartsAfterKeyUpDuringPreviewRun(benchmark::State& state) {
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_FinalStartsAfterKeyUpDuringPreviewRun)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1500)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -156,5 +168,23 @@ void BM_PreviewRunToTheEnd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewRunToTheEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A preview run whose flag is raised before it starts: what cannot be aborted (the spectrogram of
+// the 30 s, before the encoder's first check).
+void BM_PreviewRunAbortedBeforeItStarts(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        auto flag = std::make_shared<AbortFlag>();
+        flag->raise();
+        const auto start = Clock::now();
+        const WhisperResult r = s.whisper->transcribe(s.speech, "en", flag);
+        benchmark::DoNotOptimize(r);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_PreviewRunAbortedBeforeItStarts)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

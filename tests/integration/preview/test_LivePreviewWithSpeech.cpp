@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Dictation/app/QtMainQueue.h"
@@ -119,6 +120,30 @@ TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeep
     EXPECT_TRUE(processEventsUntil([&] { return !bubble.isVisible(); }, 5000));
     EXPECT_EQ(desktop.activeWindow(), target.window());
     whisperQueue->drain();
+}
+
+// A preview run stopped part-way (during the spectrogram or the encoder, whichever it is in when
+// the flag goes up) ends aborted, and the final transcription right behind it is whole.
+TEST(LivePreviewWithSpeech, TheFinalTranscriptionAfterAnAbortedPreviewRunHearsThePhrase) {
+    TempDir dir;
+    const auto model = dir.path() / "test-model.bin";
+    WhisperTestModel::write(model, WhisperTestModel::Options{});
+    auto whisper = Whisper::load(model);
+    ASSERT_NE(whisper, nullptr);
+    const auto speech = SpeechClips::padded(SpeechClips::spoken("hello there", dir.path()), 30.0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto flag = std::make_shared<AbortFlag>();
+        std::thread raiser([&] { flag->raise(); });
+        const Whisper::Result preview = whisper->transcribe(speech, "en", flag);
+        raiser.join();
+        if (preview.aborted) {
+            EXPECT_EQ(preview.text, "");
+        }
+        const Whisper::Result final = whisper->transcribe(speech, "en", nullptr);
+        EXPECT_EQ(final.text, phrase);
+        EXPECT_FALSE(final.aborted);
+    }
 }
 
 }  // namespace
