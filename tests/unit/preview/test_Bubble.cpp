@@ -72,8 +72,10 @@ TEST(BubbleText, LeavesShortTextsAndSingleWordsAlone) {
     EXPECT_EQ(BubbleText::fit("send the report today", font, 360), "send the report today");
     const QString longWord(400, QChar('m'));
     EXPECT_EQ(BubbleText::fit(longWord, font, 360), longWord);
-    // Words are split at single spaces only; a tall single word after drops stays.
-    EXPECT_EQ(BubbleText::fit(words(5) + " " + longWord, font, 360).right(400), longWord);
+    // After many words the long word is what stays, whole.
+    const QString fitted = BubbleText::fit(words(200) + " " + longWord, font, 360);
+    EXPECT_TRUE(fitted.startsWith(ellipsis));
+    EXPECT_TRUE(fitted.endsWith(" " + longWord) || fitted == ellipsis + longWord);
 }
 
 TEST(BubblePlacement, PlacesNearThePointerInsideTheScreen) {

@@ -66,7 +66,7 @@ class LivePreviewTest : public ::testing::Test {
     std::vector<std::size_t> asked;
 };
 
-TEST_F(LivePreviewTest, ShowsListeningAfterAQuarterOfASecondLessAndTicksEveryHalfSecond) {
+TEST_F(LivePreviewTest, ShowsListeningAfter150MillisecondsAndTicksEveryHalfSecond) {
     start();
     main.advance(149);
     EXPECT_TRUE(bubble->shown.empty());
