@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "Dictation/app/AppContext.h"
 #include "Dictation/app/Application.h"
 #include "Dictation/app/ApplicationViews.h"
 #include "Dictation/app/MenuContent.h"
@@ -14,8 +15,11 @@
 #include "Dictation/app/SingleInstance.h"
 #include "Dictation/core/BuildInfo.h"
 #include "Dictation/core/Log.h"
+#include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/settings/Preferences.h"
+#include "Dictation/settings/views/AppSettingsController.h"
+#include "Dictation/settings/views/OnboardingWindows.h"
 #include "Dictation/settings/views/SettingsWindows.h"
 
 namespace {
@@ -36,6 +40,20 @@ SettingsWindows settingsWindows(AppContext& c) {
             c.workspace, c.thisApplication, &c.notifications};
 }
 
+// The onboarding windows on the running application. The hotkeys window's settings model
+// never reports a problem (only the settings window offers that).
+OnboardingWindows onboarding(AppContext& c) {
+    return {c.main,
+            c.prefs,
+            c.app,
+            c.startup,
+            c.keys,
+            c.permissions,
+            std::make_shared<AppSettingsController>(c.app, c.startup, c.models, [] {}),
+            std::make_shared<XdgAutostart>(),
+            &c.notifications};
+}
+
 // The views of the other windows. Each one plugs in here as it is built; the shell shows a
 // placeholder for those still empty.
 ApplicationViews views() {
@@ -43,6 +61,9 @@ ApplicationViews views() {
     views.livePreview = makeAppLivePreview;
     views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
     views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
+    views.firstRunKey = [](AppContext& c, CleanupEngine e) { return onboarding(c).firstRunKey(e); };
+    views.hotkeys = [](AppContext& c) { return onboarding(c).hotkeys(); };
+    views.permissions = [](AppContext& c) { return onboarding(c).permissionsView(); };
     return views;
 }
 
