@@ -480,11 +480,20 @@ void SettingsView::refreshAll() {
 
 void SettingsView::refreshModels() {
     const QSignalBlocker blocker(speechModel_);
-    speechModel_->clear();
+    const std::vector<WhisperModel> models = controller_.models();
+    // The status changes often while a model downloads: the entries are relabelled in place, so
+    // an open list stays open.
+    if (speechModel_->count() != static_cast<int>(models.size())) {
+        speechModel_->clear();
+        for (const WhisperModel& model : models) {
+            speechModel_->addItem(QString(), qt(model.id));
+        }
+    }
     std::string detail;
-    for (const WhisperModel& model : controller_.models()) {
-        speechModel_->addItem(qt(modelEntryLabel(model, controller_.isPresent(model))),
-                              qt(model.id));
+    for (int i = 0; i < static_cast<int>(models.size()); ++i) {
+        const WhisperModel& model = models[static_cast<std::size_t>(i)];
+        speechModel_->setItemText(i, qt(modelEntryLabel(model, controller_.isPresent(model))));
+        speechModel_->setItemData(i, qt(model.id));
         if (model.id == model_->modelID.get()) {
             detail = modelDetail(model);
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,6 +172,13 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
     EXPECT_EQ(label("modelDetail"), "fast, 148 MB");
     controller->status() = "Downloading model\u2026 12%";
     EXPECT_EQ(label("status"), "Status: Downloading model\u2026 12%") << "the status follows";
+    auto& models = find<QComboBox>("speechModel");
+    models.showPopup();
+    models.view()->setCurrentIndex(models.model()->index(0, 0));  // the user moves in the list
+    controller->status() = "Downloading model\u2026 13%";
+    EXPECT_TRUE(models.view()->isVisible());
+    EXPECT_EQ(models.view()->currentIndex().row(), 0) << "a status change leaves the list as is";
+    models.hidePopup();
     controller->present.push_back("ggml-base.en.bin");
     controller->status() = "Ready";
     EXPECT_EQ(selected("speechModel"), "Base English") << "a downloaded model loses its note";
