@@ -7,6 +7,11 @@ function(talvex_warnings target)
     # GCC 12 reports false maybe-uninitialized warnings in the standard library under ASan.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 (Release) reports impossible overlaps in std::string's operator+ (GCC bug
+    # 105329).
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+  endif()
   if(TALVEX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(BuildInfo::appId));
-    QApplication::setApplicationDisplayName(QString::fromStdString(applicationName()));
+    // No display name: Qt would append it to every window title ("Talvex Settings — Talvex").
     QApplication::setDesktopFileName(QString::fromStdString(BuildInfo::appId));
     // A tray application keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -64,18 +64,9 @@ std::string talvexWindows(const std::string& tree) {
     return out;
 }
 
-// The open menu: a talvex window titled with the status line (the desktop may add the
-// application's name: "Ready — Talvex").
+// The open menu: a talvex window titled with the status line.
 bool menuShows(const std::string& tree, const std::string& status) {
-    std::istringstream lines(tree);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("(\"talvex\" \"app.talvex.Talvex\")") != std::string::npos &&
-            (line.find("\"" + status + "\":") != std::string::npos ||
-             line.find("\"" + status + " \u2014 ") != std::string::npos)) {
-            return true;
-        }
-    }
-    return false;
+    return tree.find("\"" + status + "\": (\"talvex\" \"app.talvex.Talvex\")") != std::string::npos;
 }
 
 class TalvexApp : public ::testing::Test {
@@ -136,6 +127,31 @@ class TalvexApp : public ::testing::Test {
     // Opens the menu with a click on the icon (the panel's only client, at the top right).
     void clickIcon() { Process::run({"xdotool", "mousemove", "1268", "12", "click", "1"}, env); }
 
+    // Keys through the X server, to whatever has the keyboard (the open menu, a dialog).
+    void keys(std::vector<std::string> names) {
+        names.insert(names.begin(), {"xdotool", "key", "--delay", "150"});
+        Process::run(names, env);
+    }
+
+    bool logged(const std::string& text, int ms = 10000) {
+        return waitUntil([&] { return log().find(text) != std::string::npos; }, ms);
+    }
+
+    // Starts talvex and waits for the status "Ready".
+    std::unique_ptr<Process> startReady() {
+        auto talvex = std::make_unique<Process>(std::vector<std::string>{TALVEX_APP_BINARY}, env,
+                                                (dir.path() / "out.txt").string(),
+                                                (dir.path() / "err.txt").string());
+        const bool ready = waitUntil(
+            [&] {
+                return readFile(dir.path() / "status.txt").find("Ready\n") != std::string::npos;
+            },
+            60000);
+        EXPECT_TRUE(ready) << log() << readFile(dir.path() / "err.txt");
+        EXPECT_TRUE(waitUntil([&] { return iconEmbedded(tree()); }, 20000));
+        return talvex;
+    }
+
     XServer x;
     PulseAudio pulse;
     SecretService secrets;
@@ -187,6 +203,52 @@ TEST_F(TalvexApp, StartsInTheTrayReachesReadyAndASecondStartExits) {
     // SIGTERM ends it the ordinary way: the event loop quits and the process exits with 0.
     ::kill(talvex.pid(), SIGTERM);
     EXPECT_EQ(talvex.wait(15000), 0) << readFile(dir.path() / "err.txt");
+}
+
+// A window of talvex titled `title` other than the tray icon.
+bool windowTitled(const std::string& tree, const std::string& title) {
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"" + title + "\": (\"talvex\" \"app.talvex.Talvex\")") !=
+                std::string::npos &&
+            line.find(" 22x22+") == std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TalvexApp, TheMenusCommandsReachTheController) {
+    auto talvex = startReady();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Cleanup > Cloud: Claude asks for the cloud confirmation; Escape answers "Off".
+    clickIcon();
+    ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000));
+    keys({"Down", "Right", "Return"});
+    ASSERT_TRUE(logged("cleanup engine claude")) << log();
+    ASSERT_TRUE(waitUntil([&] { return windowTitled(tree(), "Talvex"); }, 10000))
+        << talvexWindows(tree());
+    keys({"Escape"});
+    EXPECT_TRUE(logged("claude confirmation: off")) << log();
+    EXPECT_TRUE(logged("cleanup engine off")) << log();
+
+    // Settings… opens the settings window, once.
+    for (int i = 0; i < 2; ++i) {
+        clickIcon();
+        ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000));
+        keys({"Down", "Down", "Down", "Return"});
+        ASSERT_TRUE(waitUntil([&] { return windowTitled(tree(), "Talvex Settings"); }, 10000))
+            << talvexWindows(tree()) << readFile(dir.path() / "err.txt");
+    }
+    const std::string windows = talvexWindows(tree());
+    EXPECT_EQ(windows.find("\"Talvex Settings\""), windows.rfind("\"Talvex Settings\"")) << windows;
+
+    // Quit Talvex ends the application.
+    clickIcon();
+    ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000));
+    keys({"Up", "Return"});
+    EXPECT_EQ(talvex->wait(15000), 0) << readFile(dir.path() / "err.txt");
 }
 
 }  // namespace
