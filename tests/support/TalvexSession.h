@@ -132,6 +132,12 @@ class TalvexSession {
             e["TALVEX_OPENAI_URL"] = http_->url("/v1/responses");
         }
         e["TALVEX_STATUS_FILE"] = statusFile().string();
+        // A sanitizer build of talvex reports the system libraries' own caches at exit unless
+        // it knows our suppressions (scripts/test sets them for every test).
+        if (std::getenv("LSAN_OPTIONS") == nullptr) {
+            e["LSAN_OPTIONS"] = std::string("suppressions=") + TALVEX_SOURCE_DIR +
+                                "/tests/lsan.supp:print_suppressions=0";
+        }
         e["TALVEX_E2E_SESSION"] = root();
         return e;
     }
