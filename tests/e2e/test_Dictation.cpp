@@ -1,6 +1,7 @@
 // Dictations with the real application: real key events through the X server, speech played
 // into the microphone, whisper.cpp with the generated model, the paste into a test window and
 // the clipboard put back.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -39,8 +40,11 @@ TEST_F(Dictation, ThePhraseLandsInTheFocusedWindowAndTheClipboardComesBackByteFo
     // The live preview's bubble shows near the pointer while the key is held: a picture of it
     // over the window being dictated into.
     s.xdotool({"mousemove", "--window", std::to_string(window.window()), "220", "40"});
-    s.dictate(TalvexSession::rightAlt, "hello from the test model",
-              [&] { s.screenshot(s.screenshotPath("dictation"), 640, 300, 0, 0); });
+    const auto [px, py] = s.pointer();
+    s.dictate(TalvexSession::rightAlt, "hello from the test model", [&] {
+        s.screenshot(s.screenshotPath("dictation"), 560, 280, std::max(px - 300, 0),
+                     std::max(py - 90, 0));
+    });
 
     EXPECT_EQ(window.waitForText([](const std::string& t) { return contains(t, "model"); }),
               phrase);

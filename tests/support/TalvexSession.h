@@ -312,6 +312,22 @@ class TalvexSession {
             10000);
     }
 
+    // Where the pointer is.
+    std::pair<int, int> pointer() const {
+        const auto out = dir_.path() / "pointer.out";
+        Process::run({"xdotool", "getmouselocation", "--shell"}, x_->env(), out.string(), 5000);
+        int px = 0;
+        int py = 0;
+        for (const auto& line : lines(read(out))) {
+            if (line.rfind("X=", 0) == 0) {
+                px = std::stoi(line.substr(2));
+            } else if (line.rfind("Y=", 0) == 0) {
+                py = std::stoi(line.substr(2));
+            }
+        }
+        return {px, py};
+    }
+
     // The tray icon's menu: the icon is the only client of trayer's panel at the top right.
     void openMenu() const { xdotool({"mousemove", "1268", "12", "click", "1"}); }
 
