@@ -75,6 +75,8 @@ TEST_F(CloudCleanup, CleanedTextLandsALateReplyOrAnAnswerLeavesTheRawPhraseAndTh
 
     // 2. A reply 4 s late: the raw phrase is pasted at the 3 s limit.
     s.http().script("/v1/messages", {{"body", anthropicReply(cleaned)}, {"delay_ms", 4000}});
+    // The next hold counts once the last dictation has finished.
+    ASSERT_TRUE(s.waitForStatus("Ready", 10000)) << s.status();
     const std::size_t mark = s.log().size();
     s.dictate();
     text =
@@ -85,6 +87,7 @@ TEST_F(CloudCleanup, CleanedTextLandsALateReplyOrAnAnswerLeavesTheRawPhraseAndTh
 
     // 3. An answer instead of a cleanup: the guards paste the raw phrase.
     s.http().script("/v1/messages", {{"body", anthropicReply(answer)}});
+    ASSERT_TRUE(s.waitForStatus("Ready", 10000)) << s.status();
     const std::size_t mark2 = s.log().size();
     s.dictate();
     text = window.waitForText(

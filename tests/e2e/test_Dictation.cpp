@@ -85,6 +85,7 @@ TEST_F(Dictation, ALetterTypedDuringTheHoldCancelsAndAShortTapDoesNothing) {
     s.xdotool({"keydown", std::to_string(TalvexSession::rightAlt), "sleep", "0.1", "keyup",
                std::to_string(TalvexSession::rightAlt)});
     // A full dictation afterwards proves the taps were seen and ignored, not lost.
+    ASSERT_TRUE(s.waitForStatus("Ready", 10000)) << s.status();
     s.dictate();
     EXPECT_EQ(window.waitForText([](const std::string& t) { return contains(t, "model"); }),
               "b" + phrase);

@@ -56,6 +56,7 @@ TEST_F(WriteMode, TheReplyLandsWithItsLineBreaksAndAFailurePastesNothing) {
     // A failing request: nothing is pasted, the clipboard is untouched, the notice shows.
     s.http().script("/v1/messages", {{"status", 500}, {"body", "{\"error\":{}}"}});
     s.setClipboard({{"UTF8_STRING", "still mine"}});
+    ASSERT_TRUE(s.waitForStatus("Ready", 10000)) << s.status();
     const std::size_t mark = s.log().size();
     s.dictate(TalvexSession::rightSuper);
     EXPECT_TRUE(s.waitForLog("write failed took=", 20000, mark));
