@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Dictation/core/XdgDirs.h"
 #include "DictationKit/Dispatch.h"
 
 namespace {
@@ -76,15 +77,8 @@ void EventLog::append(const std::string& text) {
 }
 
 std::filesystem::path EventLog::defaultFile() {
-    std::filesystem::path state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg == '/') {
-        state = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        state = std::filesystem::path(home) / ".local" / "state";
-    } else {
-        state = std::filesystem::temp_directory_path();
-    }
-    return state / "Dictation" / "dictation.log";
+    return xdgBaseDir("XDG_STATE_HOME", std::filesystem::path(".local") / "state") / "Dictation" /
+           "dictation.log";
 }
 
 EventLog& EventLog::shared() {

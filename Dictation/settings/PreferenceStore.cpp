@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Dictation/core/Log.h"
+#include "Dictation/core/XdgDirs.h"
 
 namespace {
 
@@ -76,15 +77,7 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(f
 }
 
 std::filesystem::path PreferenceStore::defaultFile() {
-    std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        config = std::filesystem::path(home) / ".config";
-    } else {
-        config = std::filesystem::temp_directory_path();
-    }
-    return config / "talvex" / "preferences.json";
+    return xdgBaseDir("XDG_CONFIG_HOME", ".config") / "talvex" / "preferences.json";
 }
 
 PreferenceStore& PreferenceStore::standard() {

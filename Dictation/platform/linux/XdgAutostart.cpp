@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Dictation/core/BuildInfo.h"
+#include "Dictation/core/XdgDirs.h"
 
 namespace {
 
@@ -74,15 +75,7 @@ XdgAutostart::XdgAutostart()
     : XdgAutostart(defaultEntryFile(), currentExecutable(), BuildInfo::displayName) {}
 
 std::filesystem::path XdgAutostart::defaultEntryFile() {
-    std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        config = std::filesystem::path(home) / ".config";
-    } else {
-        config = std::filesystem::temp_directory_path();
-    }
-    return config / "autostart" / "talvex.desktop";
+    return xdgBaseDir("XDG_CONFIG_HOME", ".config") / "autostart" / "talvex.desktop";
 }
 
 std::filesystem::path XdgAutostart::currentExecutable() {
