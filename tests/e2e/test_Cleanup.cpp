@@ -14,6 +14,8 @@ namespace {
 const std::string raw = "Hello from the test model.";
 const std::string cleaned = "Hello, from the test model!";
 const std::string key = "sk-ant-e2e-0123456789abcdefSECRET";
+// Presses of Tab from the settings window's first control to its API key field.
+constexpr int keyFieldTabs = 11;
 
 std::string anthropicReply(const std::string& text) {
     return nlohmann::json{{"content", {{{"type", "text"}, {"text", text}}}},
@@ -40,6 +42,63 @@ std::vector<std::string> filesHolding(const std::filesystem::path& dir, const st
 }
 
 class CloudCleanup : public E2ETest {};
+
+// The user's way in: the key typed into the settings window reached from the tray menu, saved
+// with Return, and the cloud confirmation answered with Continue.
+TEST_F(CloudCleanup, AKeyTypedInSettingsAndConfirmedTurnsCleanupOnAndStaysInTheKeyring) {
+    TalvexSession::Options options;
+    options.preferences = TalvexSession::seeded();
+    auto& s = start(options);
+    s.http().script("/v1/messages", {{"body", anthropicReply(cleaned)}});
+    ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
+
+    // The menu from the bottom up: Quit, Open Log, Permissions…, Settings….
+    s.openMenu();
+    ASSERT_TRUE(s.findWindow("Ready", 10000).has_value()) << "the menu did not open";
+    s.xdotool({"key", "--delay", "100", "Up", "Up", "Up", "Up", "Return"});
+    const auto settings = s.findWindow("Talvex Settings", 15000);
+    ASSERT_TRUE(settings.has_value()) << "no settings window";
+    ASSERT_TRUE(s.activate(*settings));
+
+    // The key field is reached with Tab in the window's focus order: the hotkey and model
+    // pickers, the four General toggles and the style picker, Write mode (its key picker is
+    // off), the engine picker, the two provider buttons, then the field.
+    std::vector<std::string> tabs{"key", "--delay", "100"};
+    for (int i = 0; i < keyFieldTabs; ++i) {
+        tabs.push_back("Tab");
+    }
+    s.xdotool(tabs);
+    s.xdotool({"type", "--delay", "20", key});
+    s.xdotool({"key", "Return"});
+
+    const auto dialog = s.findWindow("Talvex", 15000);
+    ASSERT_TRUE(dialog.has_value()) << "no cloud confirmation";
+    ASSERT_TRUE(s.activate(*dialog));
+    s.xdotool({"key", "Return"});  // Continue is the default button
+    ASSERT_TRUE(s.waitForLog("claude confirmation: continue", 15000));
+    EXPECT_TRUE(TalvexSession::waitUntil(
+        [&] { return s.preferences().value("cleanupEngine", "") == "claude"; }, 10000))
+        << s.preferences().dump();
+    EXPECT_EQ(s.preferences().value("claudeConfirmed", false), true);
+    EXPECT_EQ(s.secrets().lookup("app.talvex.Talvex", "anthropic"), key);
+
+    // A dictation is cleaned with the saved key.
+    TestWindow window(s.x(), "Notes");
+    ASSERT_TRUE(window.activate());
+    s.dictate();
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }), cleaned);
+    EXPECT_TRUE(s.waitForLog("provider=claude cleanup ok took="));
+    const auto requests = s.http().requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back()["headers"]["x-api-key"], key);
+
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(s.log().find(key), std::string::npos);
+    EXPECT_EQ(s.output().find(key), std::string::npos);
+    for (const char* folder : {"home", "config", "data", "state", "run"}) {
+        EXPECT_EQ(filesHolding(s.dir() / folder, key), std::vector<std::string>{}) << folder;
+    }
+}
 
 TEST_F(CloudCleanup, CleanedTextLandsALateReplyOrAnAnswerLeavesTheRawPhraseAndTheKeyStaysSecret) {
     // The replies are what the guards expect: the cleaned one passes, the answer does not.
