@@ -14,8 +14,9 @@ namespace {
 const std::string raw = "Hello from the test model.";
 const std::string cleaned = "Hello, from the test model!";
 const std::string key = "sk-ant-e2e-0123456789abcdefSECRET";
-// Presses of Tab from the settings window's first control to its API key field.
-constexpr int keyFieldTabs = 11;
+// Presses of Tab from the settings window's first control (focused when it opens) to its API
+// key field.
+constexpr int keyFieldTabs = 10;
 
 std::string anthropicReply(const std::string& text) {
     return nlohmann::json{{"content", {{{"type", "text"}, {"text", text}}}},
@@ -60,9 +61,9 @@ TEST_F(CloudCleanup, AKeyTypedInSettingsAndConfirmedTurnsCleanupOnAndStaysInTheK
     ASSERT_TRUE(settings.has_value()) << "no settings window";
     ASSERT_TRUE(s.activate(*settings));
 
-    // The key field is reached with Tab in the window's focus order: the hotkey and model
-    // pickers, the four General toggles and the style picker, Write mode (its key picker is
-    // off), the engine picker, the two provider buttons, then the field.
+    // The window opens with the hold-to-talk picker focused; Tab goes on through the model
+    // picker, the three General toggles and the style picker, Write mode (its key picker is
+    // off), the engine picker and the two provider buttons to the key field.
     std::vector<std::string> tabs{"key", "--delay", "100"};
     for (int i = 0; i < keyFieldTabs; ++i) {
         tabs.push_back("Tab");
