@@ -67,21 +67,7 @@ class RDPStandIn {
 
     // Gives the window the input focus through the window manager and waits until it is the
     // active window.
-    bool activate() {
-        const auto out = dir_.path() / "active";
-        for (int i = 0; i < 100; ++i) {
-            Process::run({"xdotool", "windowactivate", "--sync", std::to_string(window_)}, x_.env(),
-                         "", 5000);
-            Process::run({"xdotool", "getactivewindow"}, x_.env(), out.string(), 5000);
-            std::ifstream in(out);
-            unsigned long active = 0;
-            if (in >> active && active == window_) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool activate() { return x_.activateWindow(window_); }
 
     // Asks for one read now (it runs after any read in progress).
     void read() { ::kill(process_->pid(), SIGUSR1); }

@@ -300,17 +300,7 @@ class TalvexSession {
         return std::nullopt;
     }
     // Gives `window` the focus and waits until it is the active window.
-    bool activate(std::uint32_t window) const {
-        const auto out = dir_.path() / "active.out";
-        return waitUntil(
-            [&] {
-                Process::run({"xdotool", "windowactivate", "--sync", std::to_string(window)},
-                             x_->env(), "", 5000);
-                Process::run({"xdotool", "getactivewindow"}, x_->env(), out.string(), 5000);
-                return read(out) == std::to_string(window) + "\n";
-            },
-            10000);
-    }
+    bool activate(std::uint32_t window) const { return x_->activateWindow(window); }
 
     // Where the pointer is.
     std::pair<int, int> pointer() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -59,6 +61,24 @@ class XServer {
     // ":N"
     const std::string& display() const { return display_; }
     // Environment for peers (xdotool, xclip, …) started on this display.
+    // Gives `window` the input focus through the window manager and waits until it is the
+    // active window (the window manager may not have mapped it yet).
+    bool activateWindow(std::uint32_t window) const {
+        const auto out = dir_.path() / ("active-" + std::to_string(window));
+        for (int i = 0; i < 100; ++i) {
+            Process::run({"xdotool", "windowactivate", "--sync", std::to_string(window)}, env(), "",
+                         5000);
+            Process::run({"xdotool", "getactivewindow"}, env(), out.string(), 5000);
+            std::ifstream in(out);
+            unsigned long active = 0;
+            if (in >> active && active == window) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     std::map<std::string, std::string> env() const {
         return {{"DISPLAY", display_}, {"XAUTHORITY", "/dev/null"}};
     }
