@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LogCapture.h"
@@ -185,6 +187,40 @@ TEST_F(WhisperTest, AFlagRaisedBeforeEncodingEndsThePreviewRunEmptyAndAborted) {
     EXPECT_EQ(preview.text, phrase);
     EXPECT_FALSE(preview.aborted);
     EXPECT_EQ(whisper->transcribe(speech_, "en", nullptr).text, phrase);
+}
+
+// On a model of base.en's size a 30 s preview run lasts seconds, most of it in a few long
+// products and attention blocks of the encoder; the run stops inside them. The flag goes up at
+// several points of the run (the waits only choose where; nothing here depends on how long a run
+// takes): every run ends either aborted and empty or whole, and the model still hears the phrase.
+TEST_F(WhisperTest, AFlagRaisedPartWayThroughAPreviewRunStopsItAndLeavesTheModelWhole) {
+    const auto path = dir_->path() / "base-en-size.bin";
+    WhisperTestModel::write(path, WhisperTestModel::baseEn());
+    const auto whisper = Whisper::load(path);
+    ASSERT_TRUE(whisper);
+    const std::vector<float> clip = SpeechClips::padded(speech_, 30.0);
+
+    int aborted = 0;
+    for (const int raiseAfterMs : {0, 50, 300, 800, 1500}) {
+        auto flag = std::make_shared<AbortFlag>();
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(raiseAfterMs));
+            flag->raise();
+        });
+        const Whisper::Result r = whisper->transcribe(clip, "en", flag);
+        raiser.join();
+        if (r.aborted) {
+            ++aborted;
+            EXPECT_EQ(r, (Whisper::Result{"", 1.0f, 1.0f, true})) << raiseAfterMs;
+        } else {
+            EXPECT_EQ(r.text, phrase) << raiseAfterMs;
+        }
+    }
+    EXPECT_GE(aborted, 1);
+
+    const Whisper::Result final = whisper->transcribe(clip, "en", nullptr);
+    EXPECT_EQ(final.text, phrase);
+    EXPECT_FALSE(final.aborted);
 }
 
 TEST_F(WhisperTest, ClipsOfEveryLengthAreTranscribedWithTheirSegmentsJoined) {
