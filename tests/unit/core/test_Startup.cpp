@@ -9,48 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/AppState.h"
 #include "Dictation/core/BuildInfo.h"
-#include "Dictation/core/Startup.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/NotificationCenter.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/Disclosure.h"
-#include "tests/support/FakeAPIKeyCache.h"
-#include "tests/support/FakeAppWindows.h"
-#include "tests/support/FakeCleanupProviders.h"
-#include "tests/support/FakeKeyboardTap.h"
-#include "tests/support/FakeLivePreview.h"
-#include "tests/support/FakeOnDeviceService.h"
-#include "tests/support/FakePaster.h"
-#include "tests/support/FakePermissions.h"
-#include "tests/support/FakeRecorder.h"
-#include "tests/support/FakeSecretStore.h"
-#include "tests/support/FakeStartupServices.h"
-#include "tests/support/FakeSystemSounds.h"
-#include "tests/support/FakeTranscriber.h"
-#include "tests/support/FakeWorkspace.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/StartupDoubles.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using Kind = ModelSource::Verification::Kind;
 
-const std::string model = "ggml-base.en.bin";
 const std::string hotkeyOff = "Hotkey off: needs Accessibility";
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public ::testing::Test, protected StartupDoubles {
   protected:
-    void SetUp() override {
-        prefs = std::make_unique<PreferenceStore>(dir.path() / "preferences.json");
-        registerDefaultPreferences(*prefs);
-        onDevice->answer = OnDeviceAvailability::unsupported;
-        models->complete[model] = true;
-        loader->add("/models/" + model, transcriber);
-    }
     void TearDown() override {
         whisperQueue->runAll();
         main.runUntilIdle();
@@ -58,38 +29,20 @@ class StartupTest : public ::testing::Test {
 
     // Creates the controller and the start-up from the current preferences.
     void make() {
-        app = AppState::create({main, *prefs, hotkey, writeHotkey, recorder, whisperQueue, preview,
-                                paster, permissions, workspace, sounds, windows, keyCache, onDevice,
-                                providers});
-        keys = APIKeyStore::make(
-            {secrets, "app.talvex.Talvex", &main, &inlineQueue, &inlineQueue, &notifications});
-        startup = Startup::create(
-            {app, keys, application, wake, startupWindows, models, loader, inlineQueue});
+        StartupDoubles::make(startupWindows);
         statuses.clear();
         statusTrace =
             app->status.subscribe([this](const std::string& s) { statuses.push_back(s); });
     }
     void storeKey(const std::string& account) {
-        secrets->add(keys ? keys->service() : APIKeyStore::serviceName("app.talvex.Talvex"),
-                     account, "secret-" + account);
-    }
-    // Onboarding finished in an earlier run.
-    void onboarded() {
-        prefs->setBoolean(PrefKey::onboardingAPIKeyDone, true);
-        prefs->setBoolean(PrefKey::onboardingHotkeysDone, true);
+        secrets->add(keys ? keys->service() : APIKeyStore::serviceName(service), account,
+                     "secret-" + account);
     }
     // Launches and runs everything queued, including the model load.
     void launch() {
         make();
         startup->launch();
         settle();
-    }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            main.runUntilIdle();
-            whisperQueue->runAll();
-        }
-        main.runUntilIdle();
     }
     Lines linesStarting(const std::string& prefix) const {
         Lines found;
@@ -101,38 +54,7 @@ class StartupTest : public ::testing::Test {
         return found;
     }
 
-    TempDir dir;
-    ManualMainQueue main;
-    InlineQueue inlineQueue;
-    std::unique_ptr<PreferenceStore> prefs;
-    LogCapture logs;
-    NotificationCenter notifications;
-    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
-    FakeKeyboardTaps hotkeyTaps;
-    FakeKeyboardTaps writeTaps;
-    std::shared_ptr<Hotkey> hotkey = std::make_shared<Hotkey>(61, hotkeyTaps, main);
-    std::shared_ptr<Hotkey> writeHotkey = std::make_shared<Hotkey>(54, writeTaps, main);
-    std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
-    std::shared_ptr<ManualQueue> whisperQueue = std::make_shared<ManualQueue>("whisper");
-    std::shared_ptr<FakeLivePreview> preview = std::make_shared<FakeLivePreview>();
-    std::shared_ptr<FakePaster> paster = std::make_shared<FakePaster>();
-    std::shared_ptr<FakePermissions> permissions = std::make_shared<FakePermissions>();
-    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
-    std::shared_ptr<FakeSystemSounds> sounds = std::make_shared<FakeSystemSounds>();
-    std::shared_ptr<FakeAppWindows> windows = std::make_shared<FakeAppWindows>();
-    std::shared_ptr<FakeAPIKeyCache> keyCache = std::make_shared<FakeAPIKeyCache>();
-    std::shared_ptr<FakeOnDeviceService> onDevice =
-        std::make_shared<FakeOnDeviceService>(main.clock());
-    std::shared_ptr<FakeCleanupProviders> providers = std::make_shared<FakeCleanupProviders>();
-    std::shared_ptr<FakeTranscriber> transcriber = std::make_shared<FakeTranscriber>();
-    std::shared_ptr<FakeThisApplication> application = std::make_shared<FakeThisApplication>();
-    std::shared_ptr<FakeSystemWake> wake = std::make_shared<FakeSystemWake>();
     std::shared_ptr<FakeStartupWindows> startupWindows = std::make_shared<FakeStartupWindows>();
-    std::shared_ptr<FakeModelSource> models = std::make_shared<FakeModelSource>();
-    std::shared_ptr<FakeTranscriberLoader> loader = std::make_shared<FakeTranscriberLoader>();
-    std::shared_ptr<APIKeyStore> keys;
-    std::shared_ptr<AppState> app;
-    std::shared_ptr<Startup> startup;
     Lines statuses;
     Observable<std::string>::Subscription statusTrace;
 };
@@ -461,8 +383,8 @@ TEST_F(StartupTest, ChoosingACloudEngineAsksForConsentAndRemembersTheProvider) {
     EXPECT_EQ(prefs->string(PrefKey::cloudProvider), "openai");
     EXPECT_TRUE(logs.contains("cleanup engine openai"));
     EXPECT_TRUE(logs.contains("cleanup engine chosen by the user (openai)"));
-    EXPECT_EQ(windows->confirmations, (std::vector<std::pair<CleanupEngine, ConsentDialog>>{
-                                          {CleanupEngine::openai, ConsentDialog::cleanup}}));
+    EXPECT_EQ(appWindows->confirmations, (std::vector<std::pair<CleanupEngine, ConsentDialog>>{
+                                             {CleanupEngine::openai, ConsentDialog::cleanup}}));
     EXPECT_TRUE(app->confirming);
 }
 
@@ -532,8 +454,8 @@ TEST_F(StartupTest, SavedKeyAsksForThatEnginesConsent) {
     keys->saveAPIKey("sk-test", CleanupEngine::openai, "settings", [&](bool ok) { saved = ok; });
     main.runUntilIdle();
     EXPECT_TRUE(saved);
-    EXPECT_EQ(windows->confirmations, (std::vector<std::pair<CleanupEngine, ConsentDialog>>{
-                                          {CleanupEngine::openai, ConsentDialog::cleanup}}));
+    EXPECT_EQ(appWindows->confirmations, (std::vector<std::pair<CleanupEngine, ConsentDialog>>{
+                                             {CleanupEngine::openai, ConsentDialog::cleanup}}));
 }
 
 TEST_F(StartupTest, KeyCheckWaitsForPermissionsThenShowsTheKeyWindowOnce) {

@@ -14,38 +14,16 @@
 
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/core/AppState.h"
-#include "Dictation/core/Startup.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "Dictation/settings/views/APIKeyField.h"
 #include "Dictation/settings/views/OnboardingWindows.h"
-#include "tests/support/FakeAPIKeyCache.h"
-#include "tests/support/FakeAppWindows.h"
-#include "tests/support/FakeCleanupProviders.h"
-#include "tests/support/FakeKeyboardTap.h"
-#include "tests/support/FakeLivePreview.h"
 #include "tests/support/FakeLoginItem.h"
-#include "tests/support/FakeOnDeviceService.h"
-#include "tests/support/FakePaster.h"
-#include "tests/support/FakePermissions.h"
-#include "tests/support/FakeRecorder.h"
-#include "tests/support/FakeSecretStore.h"
 #include "tests/support/FakeSettingsController.h"
-#include "tests/support/FakeStartupServices.h"
-#include "tests/support/FakeSystemSounds.h"
-#include "tests/support/FakeTranscriber.h"
-#include "tests/support/FakeWorkspace.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/StartupDoubles.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-const std::string model = "ggml-base.en.bin";
-const std::string service = "app.talvex.Talvex";
 
 // Alerts that only count.
 class CountingAlerts final : public Alerts {
@@ -56,16 +34,9 @@ class CountingAlerts final : public Alerts {
     Lines shown;
 };
 
-class OnboardingFlowTest : public ::testing::Test {
+class OnboardingFlowTest : public ::testing::Test, protected StartupDoubles {
   protected:
-    OnboardingFlowTest() {
-        qtTestApp();
-        prefs = std::make_unique<PreferenceStore>(dir.path() / "preferences.json");
-        registerDefaultPreferences(*prefs);
-        onDevice->answer = OnDeviceAvailability::unsupported;
-        models->complete[model] = true;
-        loader->add("/models/" + model, transcriber);
-    }
+    OnboardingFlowTest() { qtTestApp(); }
     ~OnboardingFlowTest() override {
         settle();
         startup.reset();
@@ -73,33 +44,22 @@ class OnboardingFlowTest : public ::testing::Test {
     }
 
     void launch() {
-        app = AppState::create({main, *prefs, hotkey, writeHotkey, recorder, whisperQueue, preview,
-                                paster, permissions, workspace, sounds, appWindows, keyCache,
-                                onDevice, providers});
-        keys = APIKeyStore::make(
-            {secrets, service, &main, &inlineQueue, &inlineQueue, &notifications});
-        onboarding = std::make_unique<OnboardingWindows>(
-            OnboardingWindows{main, *prefs, app, nullptr, keys, permissions, settingsController,
-                              std::make_shared<FakeLoginItem>(), &notifications});
         windows = std::make_shared<QtStartupWindows>(
             registry, alerts,
             QtStartupWindows::Views{[this](CleanupEngine e) { return onboarding->firstRunKey(e); },
                                     [this] { return onboarding->hotkeys(); },
                                     [this] { return onboarding->permissionsView(); }});
-        startup =
-            Startup::create({app, keys, application, wake, windows, models, loader, inlineQueue});
+        make(windows);
+        onboarding = std::make_unique<OnboardingWindows>(
+            OnboardingWindows{main, *prefs, app, nullptr, keys, permissions, settingsController,
+                              std::make_shared<FakeLoginItem>(), &notifications});
         onboarding->startup = startup;
         startup->launch();
         settle();
     }
     // Runs the main queue, the whisper queue and Qt's events until nothing is left.
     void settle() {
-        for (int i = 0; i < 10; ++i) {
-            main.runUntilIdle();
-            whisperQueue->runAll();
-            QApplication::processEvents();
-        }
-        main.runUntilIdle();
+        StartupDoubles::settle([] { QApplication::processEvents(); });
     }
     QWidget* shown(const std::string& id) {
         QWidget* w = registry.window(id);
@@ -119,48 +79,13 @@ class OnboardingFlowTest : public ::testing::Test {
     T* child(const std::string& id, const char* name) {
         return registry.window(id)->findChild<T*>(name);
     }
-    void onboarded() {
-        prefs->setBoolean(PrefKey::onboardingAPIKeyDone, true);
-        prefs->setBoolean(PrefKey::onboardingHotkeysDone, true);
-    }
 
-    TempDir dir;
-    ManualMainQueue main;
-    InlineQueue inlineQueue;
-    std::unique_ptr<PreferenceStore> prefs;
-    LogCapture logs;
-    NotificationCenter notifications;
-    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
-    FakeKeyboardTaps hotkeyTaps;
-    FakeKeyboardTaps writeTaps;
-    std::shared_ptr<Hotkey> hotkey = std::make_shared<Hotkey>(61, hotkeyTaps, main);
-    std::shared_ptr<Hotkey> writeHotkey = std::make_shared<Hotkey>(54, writeTaps, main);
-    std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
-    std::shared_ptr<ManualQueue> whisperQueue = std::make_shared<ManualQueue>("whisper");
-    std::shared_ptr<FakeLivePreview> preview = std::make_shared<FakeLivePreview>();
-    std::shared_ptr<FakePaster> paster = std::make_shared<FakePaster>();
-    std::shared_ptr<FakePermissions> permissions = std::make_shared<FakePermissions>();
-    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
-    std::shared_ptr<FakeSystemSounds> sounds = std::make_shared<FakeSystemSounds>();
-    std::shared_ptr<FakeAppWindows> appWindows = std::make_shared<FakeAppWindows>();
-    std::shared_ptr<FakeAPIKeyCache> keyCache = std::make_shared<FakeAPIKeyCache>();
-    std::shared_ptr<FakeOnDeviceService> onDevice =
-        std::make_shared<FakeOnDeviceService>(main.clock());
-    std::shared_ptr<FakeCleanupProviders> providers = std::make_shared<FakeCleanupProviders>();
-    std::shared_ptr<FakeTranscriber> transcriber = std::make_shared<FakeTranscriber>();
-    std::shared_ptr<FakeThisApplication> application = std::make_shared<FakeThisApplication>();
-    std::shared_ptr<FakeSystemWake> wake = std::make_shared<FakeSystemWake>();
-    std::shared_ptr<FakeModelSource> models = std::make_shared<FakeModelSource>();
-    std::shared_ptr<FakeTranscriberLoader> loader = std::make_shared<FakeTranscriberLoader>();
     std::shared_ptr<FakeSettingsController> settingsController =
         std::make_shared<FakeSettingsController>();
     CountingAlerts alerts;
     WindowRegistry registry;
     std::unique_ptr<OnboardingWindows> onboarding;
     std::shared_ptr<QtStartupWindows> windows;
-    std::shared_ptr<APIKeyStore> keys;
-    std::shared_ptr<AppState> app;
-    std::shared_ptr<Startup> startup;
 };
 
 TEST_F(OnboardingFlowTest, FirstLaunchGoesFromTheKeyWindowThroughTheHotkeysToReady) {
