@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <QMenu>
+#include <QTimer>
 
 #include "tests/support/QtTestApp.h"
 
@@ -121,6 +125,32 @@ TEST_F(QtMainQueueTest, SyncOnTheMainThreadRunsInline) {
     bool ran = false;
     main.sync([&] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+// The live preview's repeating timer and the whisper queue's results keep coming while the tray
+// menu is open: the menu runs its own event loop until it closes.
+TEST_F(QtMainQueueTest, TimersAndTasksRunWhileAMenuIsOpen) {
+    QMenu menu;
+    menu.addAction("Ready");
+    std::vector<bool> openAtTick;
+    bool resultShownInMenu = false;
+    std::function<void()> tick = [&] {
+        openAtTick.push_back(menu.isVisible());
+        if (openAtTick.size() == 1) {
+            std::thread([&] { main.async([&] { resultShownInMenu = menu.isVisible(); }); }).join();
+        }
+        if (openAtTick.size() < 3) {
+            main.after(10, tick);
+        } else {
+            menu.close();
+        }
+    };
+    main.after(10, tick);
+    // Should our queue stall inside the menu, Qt's own timer closes it and the checks fail.
+    QTimer::singleShot(10000, &menu, &QMenu::close);
+    menu.exec(QPoint(10, 10));
+    EXPECT_EQ(openAtTick, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(resultShownInMenu);
 }
 
 TEST_F(QtMainQueueTest, WorkQueuedBeforeTheQueueGoesIsDropped) {
