@@ -21,10 +21,11 @@
 #include "tests/support/TempDir.h"
 
 // A private PulseAudio server with a virtual microphone, reachable through PULSE_SERVER only.
-// Two sources: the monitor of a 48 kHz stereo null sink ("vsink.monitor", real-time input: play
-// a file into the sink) and a pipe source ("vmic", byte-exact input: write s16le samples to its
-// FIFO). While it lives, this process's PULSE_SERVER points at it. The server is stopped by
-// process id.
+// Two microphones: a source remapped from the monitor of a 48 kHz stereo null sink ("vspeech",
+// real-time input: play a file into the sink) and a pipe source ("vmic", byte-exact input: write
+// s16le samples to its FIFO). The monitor itself ("vsink.monitor") is what a machine without a
+// microphone offers. While it lives, this process's PULSE_SERVER points at it. The server is
+// stopped by process id.
 class PulseAudio {
   public:
     struct Config {
@@ -79,8 +80,11 @@ class PulseAudio {
         start();
     }
 
-    // Which source is the default one (the recorder records the default source).
-    void useMonitor() { pactl({"set-default-source", "vsink.monitor"}); }
+    // Which source is the default one (the recorder records the default source): what is played
+    // into the sink, or the pipe.
+    void usePlayback() { pactl({"set-default-source", "vspeech"}); }
+    // Only the speakers' monitor, as on a machine without a microphone.
+    void useSpeakersOnly() { pactl({"set-default-source", "vsink.monitor"}); }
     void usePipe() { pactl({"set-default-source", "vmic"}); }
 
     // Plays a sound file into the null sink in real time; returns the player (wait() on it).
@@ -129,6 +133,7 @@ class PulseAudio {
                 << socket.string() << "\n";
             if (config_.sources) {
                 out << "load-module module-null-sink sink_name=vsink rate=48000 channels=2\n"
+                    << "load-module module-remap-source source_name=vspeech master=vsink.monitor\n"
                     << "load-module module-pipe-source source_name=vmic file="
                     << (dir_.path() / "mic.fifo").string()
                     << " format=s16le rate=" << config_.pipeRate

@@ -84,7 +84,7 @@ class TalvexSession {
                          "--height", "24"},
                         "trayer");
         pulse_ = std::make_unique<PulseAudio>();
-        pulse_->useMonitor();
+        pulse_->usePlayback();
         secrets_ = std::make_unique<SecretService>();
         http_ = std::make_unique<MockHttpServer>();
         serveModel();

@@ -95,7 +95,9 @@ AudioFormat PulseAudioInput::inputFormat() {
         context_, query.source.c_str(),
         [](pa_context*, const pa_source_info* found, int eol, void* data) {
             auto* q = static_cast<Query*>(data);
-            if (found != nullptr) {
+            // A sink's monitor plays back what the speakers play: the server makes it the
+            // default source when the machine has no input, and it is no microphone.
+            if (found != nullptr && found->monitor_of_sink == PA_INVALID_INDEX) {
                 q->format = {double(found->sample_spec.rate), found->sample_spec.channels};
             }
             if (eol != 0) {

@@ -94,7 +94,7 @@ TEST_F(PulseAudioRecorderTest, ToneAt48kHzStereoComesOutAt16kHzMonoWithItsPitchA
     ASSERT_EQ(Process::run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "2",
                             "sine", "1000", "vol", "0.5"}),
               0);
-    server.useMonitor();
+    server.usePlayback();
     startAndWaitForData();
     const auto started = Clock::now();
     auto player = server.play(tone);
@@ -136,7 +136,7 @@ TEST_F(PulseAudioRecorderTest, SpeechLastsAsLongAsPlayedAtTheSameLevel) {
     const Region expectedSpeech = loudRegion(expected, 0.01);
     ASSERT_GT(expectedSpeech.seconds(), 1.5);
 
-    server.useMonitor();
+    server.usePlayback();
     startAndWaitForData();
     auto player = server.play(speech);
     ASSERT_EQ(player->wait(20000), 0);
@@ -227,14 +227,22 @@ TEST(PulseAudioRecorderNoServer, NoServerReachableMeansNoMicrophoneInput) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-such-server")) << "no server was started";
 }
 
-TEST(PulseAudioRecorderNoServer, ServerWithoutSourcesMeansNoMicrophoneInput) {
-    PulseAudio server(PulseAudio::Config{.sources = false});
-    Recorder recorder(std::make_shared<PulseAudioInput>());
-    try {
-        recorder.start();
-        ADD_FAILURE() << "start succeeded without a source";
-    } catch (const AudioError& e) {
-        EXPECT_STREQ(e.what(), "no microphone input");
+// A server without any source, and one whose only source is the speakers' monitor (what
+// PulseAudio makes the default when the machine has no microphone): nothing is recorded.
+TEST(PulseAudioRecorderNoServer, NoSourceOrOnlyTheSpeakersMonitorMeansNoMicrophoneInput) {
+    for (const bool speakersOnly : {false, true}) {
+        SCOPED_TRACE(speakersOnly ? "speakers' monitor" : "no source");
+        PulseAudio server(PulseAudio::Config{.sources = speakersOnly});
+        if (speakersOnly) {
+            server.useSpeakersOnly();
+        }
+        Recorder recorder(std::make_shared<PulseAudioInput>());
+        try {
+            recorder.start();
+            ADD_FAILURE() << "start succeeded without a microphone";
+        } catch (const AudioError& e) {
+            EXPECT_STREQ(e.what(), "no microphone input");
+        }
     }
 }
 

@@ -43,7 +43,7 @@ const std::string phrase = "Hello from the test model.";
 TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeepsTheFocus) {
     PreviewDesktop& desktop = PreviewDesktop::get();
     PulseAudio pulse;
-    pulse.useMonitor();
+    pulse.usePlayback();
     TestWindow target(desktop.x(), "DictationTarget");
     ASSERT_TRUE(target.activate());
     desktop.xdotool({"mousemove", "--sync", "400", "300"});
