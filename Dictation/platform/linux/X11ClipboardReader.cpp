@@ -37,6 +37,10 @@ void X11ClipboardReader::start(xcb_atom_t target, std::size_t maxBytes, Done don
     const auto now = Clock::now();
     active_ = Active{target, maxBytes, std::move(done), now + limits_.step, now + limits_.budget,
                      false,  {}};
+    // Our owner shares this connection and ends a chunked transfer by clearing the requestor's
+    // event mask: when that requestor was this window, the next owner's chunks would go unseen.
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, mask);
     xcb_delete_property(connection_, window_, property_);
     xcb_convert_selection(connection_, window_, selection_, target, property_, XCB_CURRENT_TIME);
     xcb_flush(connection_);

@@ -287,6 +287,20 @@ TEST_F(X11PasteboardTest, XclipReadsEveryTypeWeWroteByteForByte) {
     EXPECT_EQ(summary(readAll(*pasteboard_)), summary(expected));
 }
 
+// Our reader and our owner share one connection: serving our own large image to our reader must
+// leave the reader able to follow the next owner's chunks.
+TEST_F(X11PasteboardTest, AfterReadingOurOwnLargeImageAnotherOwnersLargeImageIsReadWhole) {
+    const std::string ours = randomBytes(3 << 20, 3);
+    PasteboardItem item;
+    item.setData(ours, "image/png");
+    ASSERT_TRUE(pasteboard_->writeObjects({item}));
+    EXPECT_EQ(summary(readAll(*pasteboard_)), summary(Pairs{{"image/png", ours}}));
+
+    const std::string theirs = "\x89PNG\r\n\x1A\n" + randomBytes(5 << 20, 4);
+    auto xclip = xclipIn(file("in", theirs), "image/png");
+    EXPECT_EQ(summary(readAll(*pasteboard_)), summary(Pairs{{"image/png", theirs}}));
+}
+
 TEST_F(X11PasteboardTest, AMultipleRequestGetsEveryPairAndNoneForTheMissing) {
     PasteboardItem item;
     item.setString("abc", PasteboardTypeString);
