@@ -1,10 +1,26 @@
 #include "Dictation/app/TrayIcon.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCursor>
 #include <QKeySequence>
 
 #include "Dictation/app/MenuBarImages.h"
+
+namespace {
+
+// The rows differ only in the status (the first row's title).
+bool onlyStatusChanged(const std::vector<MenuRow>& now, const std::vector<MenuRow>& before) {
+    if (now.empty() || now.size() != before.size()) {
+        return false;
+    }
+    MenuRow status = now.front();
+    status.title = before.front().title;
+    return status == before.front() && std::equal(now.begin() + 1, now.end(), before.begin() + 1);
+}
+
+}  // namespace
 
 TrayIcon::TrayIcon(Act act) : act_(std::move(act)) {
     tray_.setContextMenu(&menu_);
@@ -27,16 +43,23 @@ void TrayIcon::update(const std::vector<MenuRow>& rows, MenuBarIcon icon, bool f
         icon_ = icon;
         tray_.setIcon(menuBarImage(icon));
     }
-    if (force || rows != rows_ || menu_.isEmpty()) {
+    if (!force && !menu_.isEmpty() && onlyStatusChanged(rows, rows_)) {
+        // A new status alone (a download counting up) keeps the entries: an open submenu stays
+        // open and a click in progress lands on the entry it aimed at.
+        rows_ = rows;
+        menu_.actions().front()->setText(QString::fromStdString(rows_.front().title));
+    } else if (force || rows != rows_ || menu_.isEmpty()) {
         rows_ = rows;
         menu_.clear();
         submenus_.clear();
         build(menu_, rows_);
-        if (!rows_.empty()) {
-            const QString status = QString::fromStdString(rows_.front().title);
-            tray_.setToolTip(status);
-            menu_.setWindowTitle(status);
-        }
+    } else {
+        return;
+    }
+    if (!rows_.empty()) {
+        const QString status = QString::fromStdString(rows_.front().title);
+        tray_.setToolTip(status);
+        menu_.setWindowTitle(status);
     }
 }
 

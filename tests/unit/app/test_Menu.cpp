@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 
 #include "Dictation/app/MenuBarImages.h"
 #include "Dictation/app/MenuContent.h"
@@ -227,6 +228,32 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     EXPECT_EQ(menu.actions()[0]->text(), "Recording\u2026");
     EXPECT_EQ(tray.icon(), MenuBarIcon::recording);
     EXPECT_FALSE(tray.trayIcon().icon().isNull());
+}
+
+// While a model downloads the status changes every percent; the entries (and an open submenu)
+// stay, only the status reads anew. Any other change rebuilds the menu.
+TEST_F(TrayIconTest, ANewStatusAloneKeepsTheEntries) {
+    MenuState state = ready();
+    state.status = "Downloading model\u2026 1%";
+    tray.update(menuRows(state), MenuBarIcon::busy);
+    QMenu& menu = tray.menu();
+    const QPointer<QAction> status = menu.actions()[0];
+    const QPointer<QMenu> cleanup = find(menu, "Cleanup")->menu();
+    ASSERT_TRUE(cleanup);
+
+    state.status = "Downloading model\u2026 2%";
+    tray.update(menuRows(state), MenuBarIcon::busy);
+    EXPECT_TRUE(status && cleanup) << "the entries were rebuilt";
+    EXPECT_EQ(menu.actions()[0]->text(), "Downloading model\u2026 2%");
+    EXPECT_EQ(tray.trayIcon().toolTip(), "Downloading model\u2026 2%");
+    EXPECT_EQ(menu.windowTitle(), "Downloading model\u2026 2%");
+
+    state.status = "Ready";
+    state.lastWasCleaned = true;
+    tray.update(menuRows(state), MenuBarIcon::idle);
+    EXPECT_FALSE(status) << "a new entry needs a new menu";
+    EXPECT_EQ(menu.actions()[0]->text(), "Ready");
+    EXPECT_NE(find(menu, "Paste raw instead"), nullptr);
 }
 
 TEST_F(TrayIconTest, SettingsTwiceGivesOneWindow) {
