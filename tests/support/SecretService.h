@@ -75,6 +75,12 @@ class SecretService {
                 {"XDG_CACHE_HOME", (root / "cache").string()}};
     }
 
+    // Stops the bus (and the keyring on it), as when the bus daemon restarts.
+    void stop() {
+        keyring_.reset();
+        bus_.reset();
+    }
+
     // Points this process's session bus at the private one.
     void useInThisProcess() const { ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1); }
 

@@ -59,6 +59,9 @@ void LogindWake::listen() {
         g_main_context_unref(context);
         return;
     }
+    // GLib's shared system-bus connection ends the process when it closes (the bus restarting):
+    // the wake notification is not worth the application.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     std::weak_ptr<Handler> weak = handler_;
     SignalContext signal{&main_, {}, [this, weak] {
                              main_.async([weak] {

@@ -3,7 +3,10 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "DictationKit/Dispatch.h"
@@ -90,6 +93,27 @@ TEST(LogindWake, NoBusMeansNoWakesAndOneLogLine) {
     }
     ASSERT_EQ(logs.lines().size(), 1u);
     EXPECT_EQ(logs.lines()[0].rfind("wake notification off: no system bus", 0), 0u);
+}
+
+std::atomic<bool> terminated{false};
+
+// The system bus closing (its daemon restarting) leaves the application running: GLib's shared
+// connection would otherwise raise SIGTERM.
+TEST(LogindWake, TheSystemBusClosingLeavesTheApplicationRunning) {
+    SecretService bus(false);
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    const auto previous = std::signal(SIGTERM, [](int) { terminated = true; });
+    ManualMainQueue main;
+    {
+        LogindWake wake(main);
+        ASSERT_TRUE(eventually([&] { return wake.listening(); }));
+        bus.stop();
+        // GLib notices the closed connection at once; give it time to raise the signal.
+        eventually([] { return terminated.load(); });
+    }
+    std::signal(SIGTERM, previous);
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_FALSE(terminated.load());
 }
 
 }  // namespace
