@@ -378,8 +378,9 @@ void Startup::loadModel() {
                 }
                 if (verified.kind == ModelSource::Verification::Kind::failed) {
                     log(verified.message);
-                    main.async([weak] {
-                        if (auto self = weak.lock()) {
+                    main.async([weak, id] {
+                        auto self = weak.lock();
+                        if (self && self->models_->chosenId() == id) {
                             self->app_->status = "Model load failed";
                         }
                     });
@@ -397,26 +398,38 @@ void Startup::loadModel() {
         return;
     }
     app_->status = downloading;
+    if (!downloading_.insert(id).second) {
+        return;
+    }
+    // A download goes on when the user picks another model meanwhile, but only the chosen
+    // model's progress and end reach the status.
     auto percents = std::make_shared<PercentFilter>();
     models_->download(
         id,
-        [weak = weak_from_this(), &main = main_, percents](double fraction) {
+        [weak = weak_from_this(), &main = main_, percents, id](double fraction) {
             if (auto percent = percents->changed(fraction)) {
-                main.async([weak, p = *percent] {
-                    if (auto self = weak.lock()) {
+                main.async([weak, p = *percent, id] {
+                    auto self = weak.lock();
+                    if (self && self->models_->chosenId() == id) {
                         self->app_->status = downloading + " " + std::to_string(p) + "%";
                     }
                 });
             }
         },
-        [weak = weak_from_this(), &main = main_](std::optional<std::string> error) {
-            main.async([weak, error = std::move(error)] {
+        [weak = weak_from_this(), &main = main_, id](std::optional<std::string> error) {
+            main.async([weak, error = std::move(error), id] {
                 auto self = weak.lock();
                 if (!self) {
                     return;
                 }
+                self->downloading_.erase(id);
                 if (error) {
                     log("model download failed: " + *error);
+                }
+                if (self->models_->chosenId() != id) {
+                    return;
+                }
+                if (error) {
                     self->app_->status = "Model download failed";
                 } else {
                     self->loadModel();
@@ -427,6 +440,10 @@ void Startup::loadModel() {
 
 void Startup::loaded(const std::string& id, std::shared_ptr<Transcriber> transcriber,
                      std::int64_t ms) {
+    // The user picked another model while this one loaded: its own load follows.
+    if (models_->chosenId() != id) {
+        return;
+    }
     const bool ok = transcriber != nullptr;
     app_->whisper = std::move(transcriber);
     app_->status = ok ? app_->readyStatus() : "Model load failed";

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Dictation/core/StartupServices.h"
@@ -101,4 +102,7 @@ class Startup : public std::enable_shared_from_this<Startup> {
     MainQueue& main_;
     Observable<CleanupEngine>::Subscription engineWatch_;
     Observable<CleanupEngine>::Subscription providerWatch_;
+    // The models being downloaded (main queue only): a model chosen again while its download
+    // runs is not downloaded twice.
+    std::set<std::string> downloading_;
 };

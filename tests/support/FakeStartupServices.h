@@ -64,8 +64,9 @@ class FakeModelSource final : public ModelSource {
     std::filesystem::path folder() override { return "/models"; }
     void download(const std::string& id, Progress p, Completion c) override {
         downloads.push_back(id);
-        progress = std::move(p);
-        completion = std::move(c);
+        progress = p;
+        completion = c;
+        running[id] = {std::move(p), std::move(c)};
     }
     // Ends the download: the file is there on success.
     void finish(std::optional<std::string> error = std::nullopt) {
@@ -79,7 +80,24 @@ class FakeModelSource final : public ModelSource {
     std::map<std::string, bool> complete;
     std::vector<Verification> verifyAnswers;
     std::vector<std::string> verified;
+    // Ends the download of `id`, when several run.
+    void finish(const std::string& id, std::optional<std::string> error = std::nullopt) {
+        const Completion done = running.at(id).completion;
+        running.erase(id);
+        if (!error) {
+            complete.insert({id, true});
+        }
+        done(std::move(error));
+    }
+
     std::vector<std::string> downloads;
+    // The last download's callbacks.
     Progress progress;
     Completion completion;
+    // The callbacks of every download not finished with `finish(id)`, by model.
+    struct Callbacks {
+        Progress progress;
+        Completion completion;
+    };
+    std::map<std::string, Callbacks> running;
 };

@@ -358,6 +358,72 @@ TEST_F(StartupTest, SwitchingModels) {
     EXPECT_EQ(app->whisper, transcriber);
 }
 
+// The first launch downloads the large default model; the user picks a smaller one, then the
+// large one again, then the small one, while downloads run. Only the chosen model's progress
+// and end reach the status, no model is downloaded twice at once, and only the chosen model is
+// loaded.
+TEST_F(StartupTest, SwitchingModelsWhileTheyDownloadFollowsOnlyTheChosenOne) {
+    const std::string large = "ggml-large-v3-turbo-q5_0.bin";
+    const std::string small = "ggml-small.en.bin";
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    prefs->setString(PrefKey::model, large);
+    models->chosen = [this] { return *prefs->string(PrefKey::model); };
+    models->complete.clear();
+    auto smallTranscriber = std::make_shared<FakeTranscriber>();
+    loader->add("/models/" + small, smallTranscriber);
+    launch();
+    ASSERT_EQ(models->downloads, Lines{large});
+    models->running.at(large).progress(0.5);
+    settle();
+    EXPECT_EQ(app->status.get(), "Downloading model\u2026 50%");
+
+    startup->switchModel(small);
+    startup->switchModel(large);  // its download goes on
+    startup->switchModel(small);
+    settle();
+    EXPECT_EQ(models->downloads, (Lines{large, small}));
+    statuses.clear();
+    models->running.at(large).progress(0.9);
+    models->running.at(small).progress(0.3);
+    settle();
+    EXPECT_EQ(statuses, Lines{"Downloading model\u2026 30%"});
+
+    // The large download ends: nothing is loaded, the small download is not asked again.
+    models->finish(large);
+    settle();
+    EXPECT_EQ(app->status.get(), "Downloading model\u2026 30%");
+    EXPECT_TRUE(loader->loads().empty());
+    EXPECT_EQ(models->downloads, (Lines{large, small}));
+
+    models->finish(small);
+    settle();
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(app->whisper, smallTranscriber);
+    EXPECT_EQ(loader->loads(), std::vector<std::filesystem::path>{"/models/" + small});
+}
+
+// A load that ends after the user picked another model is dropped: the later load decides.
+TEST_F(StartupTest, ALoadThatEndsAfterAnotherModelWasPickedIsDropped) {
+    const std::string small = "ggml-small.en.bin";
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    models->chosen = [this] { return prefs->string(PrefKey::model).value_or(model); };
+    models->complete[small] = true;
+    auto smallTranscriber = std::make_shared<FakeTranscriber>();
+    loader->add("/models/" + small, smallTranscriber);
+    make();
+    startup->launch();
+    main.runUntilIdle();  // the default model's load is queued, not run
+    startup->switchModel(small);
+    statuses.clear();
+    settle();
+    EXPECT_EQ(loader->loads().size(), 2u);
+    EXPECT_EQ(app->whisper, smallTranscriber);
+    EXPECT_EQ(statuses, Lines{"Ready"});
+    EXPECT_FALSE(logs.contains("model " + model + " load ok in 0 ms"));
+}
+
 TEST_F(StartupTest, UnsupportedOnDeviceEngineLeavesTheEngineAndExplains) {
     prefs->setString(PrefKey::cleanupEngine, "claude");
     make();
