@@ -2,22 +2,42 @@
 
 #include "DictationKit/Clock.h"
 
-void OwnKeyPosts::expect(std::uint8_t keycode, bool down) {
+OwnKeyPosts::Watch OwnKeyPosts::addWatch() {
     std::lock_guard lock(mutex_);
-    expected_.push_back({keycode, down, clock_.nowMs()});
+    const Watch watch = next_++;
+    expected_[watch];
+    return watch;
 }
 
-bool OwnKeyPosts::claim(std::uint8_t keycode, bool down) {
+void OwnKeyPosts::removeWatch(Watch watch) {
+    std::lock_guard lock(mutex_);
+    expected_.erase(watch);
+}
+
+void OwnKeyPosts::expect(std::uint8_t keycode, bool down) {
     std::lock_guard lock(mutex_);
     const std::int64_t now = clock_.nowMs();
-    while (!expected_.empty() && now - expected_.front().atMs > ttlMs) {
-        expected_.pop_front();
+    for (auto& [watch, expected] : expected_) {
+        expected.push_back({keycode, down, now});
+    }
+}
+
+bool OwnKeyPosts::claim(Watch watch, std::uint8_t keycode, bool down) {
+    std::lock_guard lock(mutex_);
+    const auto found = expected_.find(watch);
+    if (found == expected_.end()) {
+        return false;
+    }
+    std::deque<Expected>& expected = found->second;
+    const std::int64_t now = clock_.nowMs();
+    while (!expected.empty() && now - expected.front().atMs > ttlMs) {
+        expected.pop_front();
     }
     // The earliest event of this key and direction still expected: an event the server
     // swallowed (a release of a key that is already up) must not stop the later ones.
-    for (auto it = expected_.begin(); it != expected_.end(); ++it) {
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (it->keycode == keycode && it->down == down) {
-            expected_.erase(it);
+            expected.erase(it);
             return true;
         }
     }

@@ -2,25 +2,34 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 
 class Clock;
 
 // The key events this system is posting at this moment. X11 events carry no user data, so the
-// poster notes each event here before it sends it, and the keyboard watch claims the event when
-// it comes back from the XTEST device: same key, same direction, in posting order. One instance
-// is shared by the poster and the watch.
+// poster notes each event here before it sends it, and every keyboard watch claims the event
+// when it comes back from the XTEST device: same key, same direction, in posting order. Each
+// watch sees every event, so each has its own list. One instance is shared by the poster and
+// the watches.
 class OwnKeyPosts {
   public:
     // An expected event that has not come back within this time is forgotten.
     static constexpr std::int64_t ttlMs = 1000;
 
+    using Watch = int;
+
     explicit OwnKeyPosts(Clock& clock) : clock_(clock) {}
 
-    // Notes an event about to be posted (any thread).
+    // A keyboard watch comes and goes (any thread).
+    Watch addWatch();
+    void removeWatch(Watch watch);
+
+    // Notes an event about to be posted, for every watch (any thread).
     void expect(std::uint8_t keycode, bool down);
-    // Whether the event just seen is one this system posted; it is then no longer expected.
-    bool claim(std::uint8_t keycode, bool down);
+    // Whether the event `watch` just saw is one this system posted; it is then no longer
+    // expected by that watch.
+    bool claim(Watch watch, std::uint8_t keycode, bool down);
 
   private:
     struct Expected {
@@ -31,5 +40,6 @@ class OwnKeyPosts {
 
     Clock& clock_;
     std::mutex mutex_;
-    std::deque<Expected> expected_;
+    Watch next_ = 0;
+    std::map<Watch, std::deque<Expected>> expected_;
 };

@@ -42,10 +42,14 @@ class Core : public std::enable_shared_from_this<Core> {
          KeyboardTap::Callback callback)
         : main_(main),
           posts_(std::move(posts)),
+          watch_(posts_->addWatch()),
           display_(std::move(display)),
           callback_(std::move(callback)) {}
 
-    ~Core() { disconnect(); }
+    ~Core() {
+        disconnect();
+        posts_->removeWatch(watch_);
+    }
 
     bool connect() {
         auto conn = XConnection::open(display_);
@@ -173,7 +177,7 @@ class Core : public std::enable_shared_from_this<Core> {
     }
 
     void handle(const RawKey& key) {
-        const bool own = key.fromXTest && posts_->claim(key.keycode, key.down);
+        const bool own = key.fromXTest && posts_->claim(watch_, key.keycode, key.down);
         const std::uint16_t code = virtualCodeOf(key.keycode);
         const bool modifier = KeyCodes::modifierKey(code).has_value();
         const bool repeat = key.down && held_.contains(key.keycode);
@@ -239,6 +243,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
     MainQueue& main_;
     std::shared_ptr<OwnKeyPosts> posts_;
+    OwnKeyPosts::Watch watch_;
     std::string display_;
     KeyboardTap::Callback callback_;
     std::unique_ptr<XConnection> conn_;

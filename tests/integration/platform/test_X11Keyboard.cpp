@@ -120,19 +120,29 @@ TEST_F(X11Keyboard, PosterPastesTheClipboardWithControlVAndItsEventsComeBackTagg
     ASSERT_EQ(xclip.wait(5000), 0) << "xclip forks and its first process ends";
     TestWindow window(x, "TalvexTest");
     ASSERT_TRUE(window.activate());
+    // Two watches, as the dictation and Write keys have: each sees every event tagged.
     const auto tap = recordingTap();
     ASSERT_TRUE(tap);
+    std::vector<KeyEvent> writeKeyEvents;
+    const auto writeTap = taps.create([&](const KeyEvent& e) {
+        writeKeyEvents.push_back(e);
+        return TapVerdict::pass;
+    });
+    ASSERT_TRUE(writeTap);
     for (const KeyStep& step : PasteChord::steps(false)) {
         EXPECT_TRUE(poster.post(step));
     }
     EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }),
               "pasted by the chord");
-    ASSERT_TRUE(waitForEvents(4));
-    for (const auto& e : events) {
-        EXPECT_EQ(e.userData, PasteChord::tag) << e.keyCode;
+    ASSERT_TRUE(
+        main.pumpUntil([&] { return events.size() >= 4 && writeKeyEvents.size() >= 4; }, 5000));
+    for (const auto* seen : {&events, &writeKeyEvents}) {
+        for (const auto& e : *seen) {
+            EXPECT_EQ(e.userData, PasteChord::tag) << e.keyCode;
+        }
+        EXPECT_EQ((*seen)[0].keyCode, 59) << "Command became Control";
+        EXPECT_EQ((*seen)[1].keyCode, 9);
     }
-    EXPECT_EQ(events[0].keyCode, 59) << "Command became Control";
-    EXPECT_EQ(events[1].keyCode, 9);
 }
 
 TEST_F(X11Keyboard, ModifierFlagsHeldNow) {
