@@ -173,6 +173,15 @@ bool X11ClipboardServer::serveMultiple(xcb_window_t requestor, xcb_atom_t proper
 }
 
 std::optional<std::shared_ptr<const std::string>> X11ClipboardServer::dataFor(const Entry& entry) {
+    auto data = givenDataFor(entry);
+    if (data && entry.served.asLatin1) {
+        return std::make_shared<const std::string>(X11ClipboardTargets::latin1(**data));
+    }
+    return data;
+}
+
+std::optional<std::shared_ptr<const std::string>> X11ClipboardServer::givenDataFor(
+    const Entry& entry) {
     if (entry.served.data) {
         return entry.served.data;
     }

@@ -68,7 +68,9 @@ class X11ClipboardServer {
 
     bool serveTarget(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property);
     bool serveMultiple(xcb_window_t requestor, xcb_atom_t property);
+    // The bytes a target is served with: its data, or its provider's, in Latin-1 for STRING.
     std::optional<std::shared_ptr<const std::string>> dataFor(const Entry& entry);
+    std::optional<std::shared_ptr<const std::string>> givenDataFor(const Entry& entry);
     void sendChunk(const Key& key, Transfer& transfer);
     void watch(xcb_window_t requestor, bool on);
     void notify(const xcb_selection_request_event_t& request, xcb_atom_t property);

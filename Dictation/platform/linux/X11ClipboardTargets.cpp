@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace X11ClipboardTargets {
 
@@ -27,44 +28,72 @@ bool isMeta(std::string_view name) {
     return contains(metaTargets, name);
 }
 
+namespace {
+
+// The code point that starts at `i`, moving `i` past it; nothing when the bytes there are not
+// UTF-8 (then `i` moves one byte on).
+std::optional<std::uint32_t> decode(std::string_view text, std::size_t& i) {
+    const auto c = static_cast<std::uint8_t>(text[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+        ++i;
+        return c;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07u;
+    } else {
+        ++i;
+        return std::nullopt;
+    }
+    if (i + len > text.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<std::uint8_t>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += len;
+    return cp;
+}
+
+}  // namespace
+
 bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1Fu;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0Fu;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07u;
-        } else {
+        if (!decode(text, i)) {
             return false;
         }
-        if (i + len > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<std::uint8_t>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += len;
     }
     return true;
+}
+
+std::string latin1(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto cp = decode(utf8, i);
+        out.push_back(cp && *cp <= 0xFF ? static_cast<char>(*cp) : '?');
+    }
+    return out;
 }
 
 std::vector<std::string> offered(const std::vector<std::string>& names, std::size_t maxTypes) {
@@ -97,7 +126,7 @@ std::vector<Served> served(const std::vector<PasteboardItem>& items) {
             if (e.type == PasteboardTypeString) {
                 for (const auto& alias : plainTextAliases) {
                     if (alias == e.type || !contains(given, alias)) {
-                        add(out, Served{alias, s.data, s.provider});
+                        add(out, Served{alias, s.data, s.provider, alias == latin1Alias});
                     }
                 }
             } else {

@@ -25,6 +25,10 @@ inline constexpr const char* passwordManagerHintValue = "secret";
 
 bool isMeta(std::string_view name);
 bool isValidUTF8(std::string_view text);
+// The alias whose data is Latin-1, not UTF-8.
+inline constexpr const char* latin1Alias = "STRING";
+// `utf8` in Latin-1: a character Latin-1 lacks (or a byte that is not UTF-8) becomes "?".
+std::string latin1(std::string_view utf8);
 
 // The types a reader lists for the offered target names: meta targets, empty names, names
 // that are not UTF-8 and repeats left out, order kept, at most `maxTypes`.
@@ -35,6 +39,8 @@ struct Served {
     std::string type;
     std::shared_ptr<const std::string> data;
     std::shared_ptr<PasteboardDataProvider> provider;
+    // The data is UTF-8 text to be sent as Latin-1 (the plain text under STRING).
+    bool asLatin1 = false;
 };
 
 // The targets that serve `items` (the clipboard holds one item, so the items' types are merged,

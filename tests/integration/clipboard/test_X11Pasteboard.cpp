@@ -264,7 +264,10 @@ TEST_F(X11PasteboardTest, XclipReadsEveryTypeWeWroteByteForByte) {
 
     const Pairs expected{{"UTF8_STRING", text},
                          {"text/plain;charset=utf-8", text},
-                         {"STRING", text},
+                         {"STRING",
+                          "dictated text, \xFC"
+                          "n\xEF"
+                          "code ?"},
                          {"TEXT", text},
                          {"image/png", image},
                          {"org.nspasteboard.TransientType", ""},

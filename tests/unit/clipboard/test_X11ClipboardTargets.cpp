@@ -65,6 +65,39 @@ TEST(X11ClipboardTargets, PlainTextIsServedUnderItsAliases) {
                                                                 {"text/html", "<b>hi</b>"}}));
 }
 
+// STRING is Latin-1: the plain text served under it is converted when it is sent, and what
+// Latin-1 lacks becomes "?". An application's own STRING data (a restored clipboard) is sent
+// as it is.
+TEST(X11ClipboardTargets, ThePlainTextUnderSTRINGIsSentInLatin1) {
+    const struct {
+        std::string utf8;
+        std::string latin1;
+    } cases[] = {
+        {"", ""},
+        {"plain\ttext\n", "plain\ttext\n"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xC3\xBF",
+         "Gr\xFC\xDF"
+         "e \xFF"},
+        {"\xE4\xB8\x96 \xE2\x9C\x93 \xF0\x9F\x8E\x99", "? ? ?"},
+        {"a\xFF\xC3", "a??"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(X11ClipboardTargets::latin1(c.utf8), c.latin1) << c.utf8;
+    }
+
+    PasteboardItem dictated;
+    dictated.setString("hi", PasteboardTypeString);
+    PasteboardItem restored;
+    restored.setString("hi", PasteboardTypeString);
+    restored.setData("h\xEF", "STRING");
+    for (const auto& [item, sentAsLatin1] : {std::pair{dictated, true}, {restored, false}}) {
+        for (const auto& s : served({item})) {
+            EXPECT_EQ(s.asLatin1, s.type == "STRING" && sentAsLatin1) << s.type;
+        }
+    }
+}
+
 // A restored clipboard keeps the bytes the application gave each type: an alias with data of
 // its own is not replaced by the UTF-8 text.
 TEST(X11ClipboardTargets, AnAliasWithItsOwnDataKeepsIt) {
