@@ -56,6 +56,9 @@ class X11Pasteboard::Core {
     std::optional<std::string> read(const std::string& type, std::int64_t count,
                                     std::size_t maxBytes);
     bool own(std::optional<std::vector<X11ClipboardTargets::Served>> contents);
+    // Asks the clipboard manager to keep our contents, when we own the clipboard and a manager
+    // runs; serves its reads and waits at most the hand-over limit for its answer.
+    bool handOver();
 
   private:
     // A conversion waiting for the reader: TARGETS for a listing, or one type of a listing.
@@ -72,6 +75,11 @@ class X11Pasteboard::Core {
     struct PendingOwn {
         std::optional<std::vector<X11ClipboardTargets::Served>> contents;
         std::shared_ptr<std::promise<bool>> result;
+    };
+    // Our request to the clipboard manager, waiting for its answer.
+    struct PendingHandOver {
+        std::shared_ptr<std::promise<bool>> result;
+        Clock::time_point deadline;
     };
     // An ownership change of ours, to recognise its XFixes notice.
     struct OurChange {
@@ -96,7 +104,7 @@ class X11Pasteboard::Core {
     Limits limits_;
     int wake_ = -1;
     X11ClipboardAtoms atoms_;
-    xcb_atom_t clipboard_, property_, stamp_, incr_, targets_;
+    xcb_atom_t clipboard_, property_, stamp_, incr_, targets_, manager_, saveTargets_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     std::atomic<std::int64_t> count_{1};
 
@@ -111,6 +119,7 @@ class X11Pasteboard::Core {
     std::optional<PendingRead> current_;
     std::deque<PendingOwn> owns_;
     std::deque<OurChange> ourChanges_;
+    std::optional<PendingHandOver> handOver_;
     std::thread thread_;
 };
 
@@ -123,12 +132,15 @@ X11Pasteboard::Core::Core(xcb_connection_t* connection, const xcb_screen_t& scre
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       atoms_(connection) {
     const auto a = atoms_.intern(std::vector<std::string>{"CLIPBOARD", "_TALVEX_SELECTION",
-                                                          "_TALVEX_TIMESTAMP", "INCR", "TARGETS"});
+                                                          "_TALVEX_TIMESTAMP", "INCR", "TARGETS",
+                                                          "CLIPBOARD_MANAGER", "SAVE_TARGETS"});
     clipboard_ = a[0];
     property_ = a[1];
     stamp_ = a[2];
     incr_ = a[3];
     targets_ = a[4];
+    manager_ = a[5];
+    saveTargets_ = a[6];
 
     window_ = xcb_generate_id(connection_);
     const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
@@ -350,6 +362,30 @@ void X11Pasteboard::Core::finishRead(std::optional<X11Converted> data) {
     read.result->set_value(std::move(data));
 }
 
+bool X11Pasteboard::Core::handOver() {
+    auto result = std::make_shared<std::promise<bool>>();
+    auto answer = result->get_future();
+    if (!post([this, result] {
+            X11Reply<xcb_get_selection_owner_reply_t> manager(xcb_get_selection_owner_reply(
+                connection_, xcb_get_selection_owner(connection_, manager_), nullptr));
+            if (!server_->owns() || !manager || manager->owner == XCB_WINDOW_NONE) {
+                result->set_value(false);
+                return;
+            }
+            // No property: the manager keeps every target.
+            xcb_convert_selection(connection_, window_, manager_, saveTargets_, XCB_ATOM_NONE,
+                                  XCB_CURRENT_TIME);
+            handOver_ = PendingHandOver{result, Clock::now() + limits_.handOver};
+        })) {
+        return false;
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
 void X11Pasteboard::Core::dispatch(const xcb_generic_event_t& event) {
     const auto type = event.response_type & 0x7F;
     if (type == 0) {
@@ -359,7 +395,15 @@ void X11Pasteboard::Core::dispatch(const xcb_generic_event_t& event) {
     } else if (type == XCB_SELECTION_CLEAR) {
         server_->onSelectionClear(reinterpret_cast<const xcb_selection_clear_event_t&>(event));
     } else if (type == XCB_SELECTION_NOTIFY) {
-        reader_->onSelectionNotify(reinterpret_cast<const xcb_selection_notify_event_t&>(event));
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        if (notify.selection == manager_) {
+            if (handOver_) {
+                handOver_->result->set_value(true);
+                handOver_.reset();
+            }
+        } else {
+            reader_->onSelectionNotify(notify);
+        }
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (p.window == window_ && p.atom == stamp_ && p.state == XCB_PROPERTY_NEW_VALUE) {
@@ -390,6 +434,9 @@ int X11Pasteboard::Core::pollTimeoutMs() const {
     if (const auto d = server_->deadline(); d && (!next || *d < *next)) {
         next = d;
     }
+    if (handOver_ && (!next || handOver_->deadline < *next)) {
+        next = handOver_->deadline;
+    }
     if (!next) {
         return -1;
     }
@@ -411,6 +458,11 @@ void X11Pasteboard::Core::run() {
         const auto now = Clock::now();
         reader_->expire(now);
         server_->expire(now);
+        if (handOver_ && now >= handOver_->deadline) {
+            log("clipboard: the clipboard manager did not take the contents in time");
+            handOver_->result->set_value(false);
+            handOver_.reset();
+        }
         while (X11Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
             dispatch(*event);
         }
@@ -444,6 +496,10 @@ void X11Pasteboard::Core::shutDown() {
         o.result->set_value(false);
     }
     owns_.clear();
+    if (handOver_) {
+        handOver_->result->set_value(false);
+        handOver_.reset();
+    }
     server_.reset();  // lets the providers go, on this thread
     reader_.reset();
     xcb_flush(connection_);
@@ -522,7 +578,9 @@ std::unique_ptr<X11Pasteboard> X11Pasteboard::open(const std::string& display, L
     return std::make_unique<X11Pasteboard>(std::move(core));
 }
 
-X11Pasteboard::~X11Pasteboard() = default;
+X11Pasteboard::~X11Pasteboard() {
+    core_->handOver();
+}
 
 std::int64_t X11Pasteboard::changeCount() {
     return core_->count();

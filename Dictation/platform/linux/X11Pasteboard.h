@@ -21,12 +21,16 @@ class X11Pasteboard final : public Pasteboard {
         std::size_t maxTypes = 64;
         std::size_t chunkBytes = std::size_t{1} << 20;  // larger data is served by INCR
         std::chrono::milliseconds serveStep{5000};      // longest wait for a reader's next step
+        std::chrono::milliseconds handOver{2000};       // longest wait for the clipboard manager
     };
 
     // Connects to `display` ("" = $DISPLAY); null, with a log line, when there is no display
     // or it lacks the XFixes extension.
     static std::unique_ptr<X11Pasteboard> open(const std::string& display = "");
     static std::unique_ptr<X11Pasteboard> open(const std::string& display, Limits limits);
+    // When we own the clipboard (a restored copy of the user's is ours) and a clipboard manager
+    // runs, the manager is asked to keep the contents before we go, as X11 applications do on
+    // quitting; otherwise the user's clipboard would go with us.
     ~X11Pasteboard() override;
     X11Pasteboard(const X11Pasteboard&) = delete;
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;

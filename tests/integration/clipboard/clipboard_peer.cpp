@@ -16,6 +16,12 @@
 //
 // asks the CLIPBOARD's owner for all TYPEs in one MULTIPLE request and prints one line per
 // type: "TYPE=data", or "TYPE=None" for a pair the owner could not convert.
+//
+//   clipboard_peer --manager
+//
+// is a clipboard manager: it owns CLIPBOARD_MANAGER and prints "manager ready"; when asked to
+// SAVE_TARGETS it reads every target of the CLIPBOARD (printing "saved TYPE" for each), answers
+// the request, and from then on owns CLIPBOARD with what it read, as above.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -24,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -131,6 +138,75 @@ int requestMultiple(const std::vector<std::string>& types) {
     return 0;
 }
 
+// Reads `target` of the CLIPBOARD into `w`'s property `p` (small data only: no INCR).
+std::optional<std::pair<xcb_atom_t, std::string>> convert(xcb_window_t w, xcb_atom_t target,
+                                                          xcb_atom_t p) {
+    xcb_convert_selection(c, w, atom("CLIPBOARD"), target, p, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(XCB_SELECTION_NOTIFY));
+    const bool refused = !ev || ev->property == XCB_ATOM_NONE;
+    std::free(ev);
+    if (refused) {
+        return std::nullopt;
+    }
+    auto* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 1, w, p, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+    if (!r) {
+        return std::nullopt;
+    }
+    std::pair<xcb_atom_t, std::string> out{
+        r->type, std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                             static_cast<std::size_t>(xcb_get_property_value_length(r)))};
+    std::free(r);
+    return out;
+}
+
+// Waits for SAVE_TARGETS on CLIPBOARD_MANAGER, reads the CLIPBOARD and answers the request.
+std::vector<std::pair<std::string, Target>> keepClipboard() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t manager = atom("CLIPBOARD_MANAGER"), save = atom("SAVE_TARGETS");
+    xcb_set_selection_owner(c, w, manager, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::printf("manager ready\n");
+    std::fflush(stdout);
+    std::vector<std::pair<std::string, Target>> kept;
+    while (auto* ev =
+               reinterpret_cast<xcb_selection_request_event_t*>(waitFor(XCB_SELECTION_REQUEST))) {
+        const xcb_selection_request_event_t request = *ev;
+        std::free(ev);
+        if (request.selection != manager || request.target != save) {
+            notify(request, XCB_ATOM_NONE);
+            xcb_flush(c);
+            continue;
+        }
+        const xcb_atom_t p = atom("_PEER_KEPT");
+        const auto list = convert(w, atom("TARGETS"), p);
+        std::vector<xcb_atom_t> targets;
+        if (list && list->first == XCB_ATOM_ATOM) {
+            targets.resize(list->second.size() / 4);
+            std::memcpy(targets.data(), list->second.data(), targets.size() * 4);
+        }
+        for (const xcb_atom_t target : targets) {
+            const std::string name = atomName(target);
+            if (name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP") {
+                continue;
+            }
+            if (const auto data = convert(w, target, p); data && data->first != atom("INCR")) {
+                kept.emplace_back(name, Target{"kept", data->second});
+                std::printf("saved %s\n", name.c_str());
+            }
+        }
+        std::fflush(stdout);
+        notify(request, request.property);
+        xcb_flush(c);
+        return kept;
+    }
+    return kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +222,14 @@ int main(int argc, char** argv) {
     bool targetsAsString = false;
     bool silentTargets = false;
     std::vector<std::pair<std::string, Target>> targets;
-    for (int i = 1; i < argc; ++i) {
+    if (argc > 1 && std::string(argv[1]) == "--manager") {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            return 1;
+        }
+        targets = keepClipboard();
+    }
+    for (int i = 1; i < argc && c == nullptr; ++i) {
         const std::string arg = argv[i];
         if (arg == "--targets-as-string") {
             targetsAsString = true;
@@ -166,9 +249,11 @@ int main(int argc, char** argv) {
         }
         targets.emplace_back(arg.substr(0, eq), t);
     }
-    c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        return 1;
+    if (c == nullptr) {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            return 1;
+        }
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targetsAtom = atom("TARGETS"),

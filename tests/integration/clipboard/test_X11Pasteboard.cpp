@@ -304,6 +304,25 @@ TEST_F(X11PasteboardTest, AfterReadingOurOwnLargeImageAnotherOwnersLargeImageIsR
     EXPECT_EQ(summary(readAll(*pasteboard_)), summary(Pairs{{"image/png", theirs}}));
 }
 
+// Our restored copy of the user's clipboard is ours: when we go, a clipboard manager is asked
+// to keep it, or the clipboard would be empty.
+TEST_F(X11PasteboardTest, WhenWeGoAClipboardManagerKeepsOurContents) {
+    const auto output = (dir_.path() / "manager.out").string();
+    Process manager({CLIPBOARD_PEER, "--manager"}, x_.env(), output);
+    ASSERT_TRUE(eventually([&] { return contentsOf(output) == "manager ready\n"; }));
+    const std::string text = "the user's words, ünïcode";
+    const std::string html = "<b>the user's words</b>";
+    PasteboardItem item;
+    item.setString(text, PasteboardTypeString);
+    item.setData(html, "text/html");
+    ASSERT_TRUE(pasteboard_->writeObjects({item}));
+
+    pasteboard_.reset();
+    EXPECT_NE(contentsOf(output).find("saved text/html"), std::string::npos) << contentsOf(output);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+    EXPECT_EQ(xclipOut("text/html"), html);
+}
+
 TEST_F(X11PasteboardTest, AMultipleRequestGetsEveryPairAndNoneForTheMissing) {
     PasteboardItem item;
     item.setString("abc", PasteboardTypeString);
