@@ -60,9 +60,7 @@ void SystemPaster::pasteRDP(const Job& job) {
         scheduleKeys(rdp);
         return;
     }
-    // An application that is gone shows later: its activation finds no window and the wait for
-    // it gives up.
-    if (!job->target) {
+    if (!job->target || !services_.workspace->hasApplication(job->target->pid)) {
         log("rdp refocus skipped: no target app");
         scheduleKeys(rdp);
         return;

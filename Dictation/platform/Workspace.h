@@ -16,6 +16,8 @@ class Workspace {
     // Asks the application with that process identifier to come to the front; it may do so some
     // milliseconds later, or not at all. False when no window of it was found.
     virtual bool activate(std::int32_t pid) = 0;
+    // Whether the application with that process identifier has a window activate() can find.
+    virtual bool hasApplication(std::int32_t pid) = 0;
     // Opens a URL or a file with the user's default application for it; false when that could
     // not be started. Nothing waits for the application.
     virtual bool open(const std::string& urlOrPath) = 0;

@@ -95,6 +95,8 @@ class TimedDesktop final : public Workspace, public ThisApplication {
         }
         return true;
     }
+    // As on X11, a window that gives no process id (0) belongs to no application.
+    bool hasApplication(std::int32_t pid) override { return pid > 0 && apps_.count(pid) != 0; }
     bool open(const std::string&) override { return false; }
     void activateIgnoringOtherApps() override {
         activations.push_back(selfPid);

@@ -28,6 +28,10 @@ class FakeWorkspace final : public Workspace {
         }
         return known;
     }
+    bool hasApplication(std::int32_t pid) override {
+        std::lock_guard lock(mutex);
+        return pidKnown(pid);
+    }
     bool open(const std::string& urlOrPath) override {
         std::lock_guard lock(mutex);
         opened.push_back(urlOrPath);

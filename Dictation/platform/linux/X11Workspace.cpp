@@ -72,38 +72,59 @@ bool X11Workspace::isFrontmost(std::int32_t pid) {
     return front && front->pid == pid && pid != 0;
 }
 
+namespace {
+
+// The topmost window of that process (the stacking list runs bottom to top); none without a
+// window manager or a window of it.
+std::optional<xcb_window_t> topWindowOf(XConnection& conn, std::int32_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto clients =
+        conn.property(conn.root(), conn.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (!clients) {
+        return std::nullopt;
+    }
+    const auto list = windows(*clients);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const auto owner = conn.property32(*it, conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (owner && static_cast<std::int32_t>(*owner) == pid) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool X11Workspace::activate(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     XConnection* conn = connection();
-    if (conn == nullptr || pid <= 0) {
+    if (conn == nullptr) {
         return false;
     }
-    const auto clients =
-        conn->property(conn->root(), conn->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
-    if (!clients) {
+    const auto window = topWindowOf(*conn, pid);
+    if (!window) {
         return false;
     }
-    // The topmost window of that process: the stacking list runs bottom to top.
-    const auto list = windows(*clients);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        const auto owner = conn->property32(*it, conn->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (!owner || static_cast<std::int32_t>(*owner) != pid) {
-            continue;
-        }
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = *it;
-        message.type = conn->atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // the request comes from a pager-like tool: honour it
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(conn->get(), 0, conn->root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(conn->get());
-        return true;
-    }
-    return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = *window;
+    message.type = conn->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // the request comes from a pager-like tool: honour it
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn->get(), 0, conn->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(conn->get());
+    return true;
+}
+
+bool X11Workspace::hasApplication(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    XConnection* conn = connection();
+    return conn != nullptr && topWindowOf(*conn, pid).has_value();
 }
 
 bool X11Workspace::open(const std::string& urlOrPath) {

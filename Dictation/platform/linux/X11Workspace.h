@@ -21,6 +21,7 @@ class X11Workspace final : public Workspace {
 
     std::optional<FocusTarget> frontmostApplication() override;
     bool activate(std::int32_t pid) override;
+    bool hasApplication(std::int32_t pid) override;
     bool open(const std::string& urlOrPath) override;
 
     // Whether the focused window belongs to process `pid` (this system's own, for the shell).

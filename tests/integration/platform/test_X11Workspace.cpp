@@ -45,6 +45,9 @@ TEST(X11Workspace, FrontmostApplicationAndActivationThroughTheWindowManager) {
         return workspace.frontmostApplication() == FocusTarget{second.pid(), "Talvextwo"};
     }));
     EXPECT_FALSE(workspace.activate(999999)) << "no window of that process";
+    EXPECT_TRUE(workspace.hasApplication(first.pid()));
+    EXPECT_FALSE(workspace.hasApplication(999999));
+    EXPECT_FALSE(workspace.hasApplication(0));
 }
 
 TEST(X11Workspace, NoWindowManagerOrNoDisplayMeansNoFrontmostApplication) {

@@ -13,7 +13,8 @@ class PasterRDPTest : public PasterTest {
 
     // Starts a paste into the client with the user's clipboard already read; returns the
     // paste's start time.
-    std::int64_t startRDPPaste(bool refocus, const std::vector<Pairs>& clipboard = userClipboard) {
+    std::int64_t startRDPPaste(bool refocus, const std::vector<Pairs>& clipboard = userClipboard,
+                               std::int32_t clientPid = rdpPid) {
         prefs.setBoolean(PrefKey::refocusRemoteDesktop, refocus);
         if (!clipboard.empty()) {
             pasteboard->setContents(clipboard);
@@ -21,7 +22,7 @@ class PasterRDPTest : public PasterTest {
         paster->prepare();
         waitForRead();
         const std::int64_t t0 = main.nowMs();
-        paste("dictated", FocusTarget{rdpPid, "com.microsoft.rdc.macos"});
+        paste("dictated", FocusTarget{clientPid, "com.microsoft.rdc.macos"});
         settle();
         return t0;
     }
@@ -151,6 +152,20 @@ TEST_F(PasterRDPTest, OpenWindowSkipsTheRefocus) {
     advanceTo(t0 + 150);
     EXPECT_EQ(result, true);
     EXPECT_TRUE(workspace->activations.empty());
+}
+
+// A client whose window gives no process id cannot be brought forward again: Talvex does not
+// bring itself forward for it, and the keys go to the client, which still has the focus.
+TEST_F(PasterRDPTest, AClientWithoutAProcessIdSkipsTheRefocus) {
+    workspace->launch({0, "com.microsoft.rdc.macos"});
+    workspace->bringToFront(0);
+    const std::int64_t t0 = startRDPPaste(true, userClipboard, 0);
+    EXPECT_EQ(count("rdp refocus skipped: no target app"), 1);
+    advanceTo(t0 + 1000);
+    EXPECT_TRUE(workspace->activations.empty());
+    EXPECT_EQ(count("rdp refocus:"), 0);
+    EXPECT_EQ(keys->posts().size(), 4u);
+    EXPECT_EQ(result, true);
 }
 
 TEST_F(PasterRDPTest, NewerPasteDuringTheRefocusStopsTheFirst) {
