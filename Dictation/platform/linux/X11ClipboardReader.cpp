@@ -21,11 +21,22 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, xcb_window_
 X11ClipboardReader::~X11ClipboardReader() {
     cancel();
     xcb_destroy_window(connection_, window_);
+    for (const xcb_window_t w : retired_) {
+        xcb_destroy_window(connection_, w);
+    }
 }
 
 void X11ClipboardReader::createWindow() {
     if (window_ != XCB_WINDOW_NONE) {
-        xcb_destroy_window(connection_, window_);
+        // An abandoned transfer's owner may still write a chunk into the old window: it stays
+        // (without our events) until several newer ones were abandoned too.
+        const std::uint32_t none[] = {0};
+        xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, none);
+        retired_.push_back(window_);
+        if (retired_.size() > maxRetired) {
+            xcb_destroy_window(connection_, retired_.front());
+            retired_.pop_front();
+        }
     }
     window_ = xcb_generate_id(connection_);
     const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};

@@ -3,7 +3,9 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ class X11ClipboardReader {
         std::chrono::milliseconds step;    // longest wait for the owner's next step
         std::chrono::milliseconds budget;  // longest conversion, however it progresses
     };
+    // How many windows of abandoned reads are kept.
+    static constexpr std::size_t maxRetired = 8;
 
     X11ClipboardReader(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t selection,
                        xcb_atom_t property, xcb_atom_t incr, Limits limits);
@@ -75,5 +79,8 @@ class X11ClipboardReader {
     xcb_atom_t incr_;
     Limits limits_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
+    // Windows of abandoned reads, kept a while: an owner still writing to a window that is gone
+    // gets an X error, which ends many programs.
+    std::deque<xcb_window_t> retired_;
     std::optional<Active> active_;
 };
