@@ -60,7 +60,6 @@ class XServer {
 
     // ":N"
     const std::string& display() const { return display_; }
-    // Environment for peers (xdotool, xclip, …) started on this display.
     // Gives `window` the input focus through the window manager and waits until it is the
     // active window (the window manager may not have mapped it yet).
     bool activateWindow(std::uint32_t window) const {
@@ -79,6 +78,7 @@ class XServer {
         return false;
     }
 
+    // Environment for peers (xdotool, xclip, …) started on this display.
     std::map<std::string, std::string> env() const {
         return {{"DISPLAY", display_}, {"XAUTHORITY", "/dev/null"}};
     }
