@@ -11,7 +11,7 @@
 // cleaned text, nothing when the request failed, or exactly Cleanup::cutOffReply when the model
 // stopped at its output limit. A provider may still call `done` after its cancel ran.
 class CleanupProvider {
-public:
+  public:
     using Done = std::function<void(std::optional<std::string>)>;
     virtual ~CleanupProvider() = default;
     virtual CancelOperation clean(const std::string& text, Done done) = 0;

@@ -57,9 +57,12 @@ void BM_CleanupCheck(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Cleanup::check(raw, reply));
     }
-    state.SetLabel("in=" + std::to_string(Text::length(raw)) + " out=" +
-                   std::to_string(Text::length(reply)) + " chars");
+    state.SetLabel("in=" + std::to_string(Text::length(raw)) +
+                   " out=" + std::to_string(Text::length(reply)) + " chars");
 }
-BENCHMARK(BM_CleanupCheck)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CleanupCheck)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(CleanupRequest, BodyIsCompactWithKeysInOrder) {
 
 TEST(CleanupRequest, BodyOfAnyTranscriptIsValidJSON) {
     for (const std::string& raw : {std::string("say \"quoted\" \\ and\ttab"),
-                                  std::string("bad \xff\xfe bytes"), std::string("nul\0x", 5)}) {
+                                   std::string("bad \xff\xfe bytes"), std::string("nul\0x", 5)}) {
         const nlohmann::json parsed = nlohmann::json::parse(Cleanup::requestBody(raw));
         const std::string content = parsed["messages"][0]["content"];
         EXPECT_TRUE(content.starts_with("<transcript>"));
