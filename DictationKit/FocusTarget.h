@@ -8,7 +8,7 @@
 // WM_CLASS class of its window).
 struct FocusTarget {
     std::int32_t pid = 0;
-    std::optional<std::string> bundleID;
+    std::optional<std::string> appId;
 
     bool operator==(const FocusTarget&) const = default;
 };

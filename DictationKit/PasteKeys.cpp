@@ -24,6 +24,6 @@ std::optional<PasteKeys> fromRaw<PasteKeys>(std::string_view text) {
     return std::nullopt;
 }
 
-bool useCtrl(const std::optional<std::string>& bundleID, PasteKeys setting) {
-    return PasteTiming::isRDP(bundleID) && setting != PasteKeys::cmd;
+bool useCtrl(const std::optional<std::string>& appId, PasteKeys setting) {
+    return PasteTiming::isRDP(appId) && setting != PasteKeys::cmd;
 }

@@ -24,4 +24,4 @@ inline const std::vector<PasteKeys> allCases<PasteKeys>{PasteKeys::auto_, PasteK
 
 // True exactly when the target is a Remote Desktop client and the setting is not cmd: every
 // other application gets Command+V whatever the setting.
-bool useCtrl(const std::optional<std::string>& bundleID, PasteKeys setting);
+bool useCtrl(const std::optional<std::string>& appId, PasteKeys setting);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-const std::set<std::string> PasteTiming::rdpBundleIDs{
+const std::set<std::string> PasteTiming::rdpAppIds{
     "com.microsoft.rdc.macos",
     "com.microsoft.rdc.mac",
     "com.microsoft.rdc.osx.beta",
@@ -23,6 +23,6 @@ PasteTiming PasteTiming::clampedForRDP() const {
     return {std::max<std::int64_t>(pasteMs, 250), std::max<std::int64_t>(restoreMs, 1000)};
 }
 
-bool PasteTiming::isRDP(const std::optional<std::string>& bundleID) {
-    return bundleID.has_value() && rdpBundleIDs.contains(*bundleID);
+bool PasteTiming::isRDP(const std::optional<std::string>& appId) {
+    return appId.has_value() && rdpAppIds.contains(*appId);
 }

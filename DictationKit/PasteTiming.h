@@ -15,15 +15,15 @@ struct PasteTiming {
     static const PasteTiming rdpDefault;
     // Identifiers of the Remote Desktop clients: the macOS bundle identifiers and the WM_CLASS
     // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names).
-    static const std::set<std::string> rdpBundleIDs;
+    static const std::set<std::string> rdpAppIds;
 
     // The same timing with each field raised to its floor (20 and 100 ms); never lowered.
     PasteTiming clampedForLocal() const;
     // The same timing with each field raised to its floor (250 and 1000 ms); never lowered.
     PasteTiming clampedForRDP() const;
 
-    // True exactly when the identifier is present and is one of rdpBundleIDs (case-sensitive).
-    static bool isRDP(const std::optional<std::string>& bundleID);
+    // True exactly when the identifier is present and is one of rdpAppIds (case-sensitive).
+    static bool isRDP(const std::optional<std::string>& appId);
 
     bool operator==(const PasteTiming&) const = default;
 };

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/paste/SystemPaster.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "tests/support/FakePasteDevices.h"
 #include "tests/support/FakePasteboard.h"
 #include "tests/support/TempDir.h"

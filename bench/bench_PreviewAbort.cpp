@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/preview/LivePreviewController.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "Dictation/speech/Whisper.h"
 #include "DictationKit/ThreadMainQueue.h"
 #include "tests/support/FakeLivePreview.h"

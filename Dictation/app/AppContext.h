@@ -4,7 +4,7 @@
 
 class APIKeyStore;
 class Alerts;
-class AppState;
+class DictationController;
 class MainQueue;
 class ModelStore;
 class NotificationCenter;
@@ -25,7 +25,7 @@ struct AppContext {
     NotificationCenter& notifications;
     // The global user-initiated queue.
     TaskQueue& userInitiated;
-    std::shared_ptr<AppState> app;
+    std::shared_ptr<DictationController> app;
     std::shared_ptr<Startup> startup;
     std::shared_ptr<APIKeyStore> keys;
     ModelStore& models;

@@ -10,18 +10,23 @@
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"
+#include "Dictation/app/StoreModelSource.h"
 #include "Dictation/audio/Recorder.h"
+#include "Dictation/base/BuildInfo.h"
+#include "Dictation/base/Log.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/cleanup/AppCleanupProviders.h"
 #include "Dictation/cleanup/CloudContext.h"
 #include "Dictation/cleanup/HttpClient.h"
 #include "Dictation/cleanup/OnDeviceCleanup.h"
 #include "Dictation/cleanup/OnDeviceServiceAdapter.h"
-#include "Dictation/core/AppState.h"
-#include "Dictation/core/BuildInfo.h"
-#include "Dictation/core/Log.h"
-#include "Dictation/core/Startup.h"
-#include "Dictation/core/StoreModelSource.h"
+#include "Dictation/controller/DictationController.h"
+#include "Dictation/controller/Startup.h"
 #include "Dictation/hotkeys/Hotkey.h"
+#include "Dictation/keys/APIKeyStore.h"
+#include "Dictation/keys/APIKeyStoreCache.h"
+#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/linux/CanberraSounds.h"
 #include "Dictation/platform/linux/LogindWake.h"
@@ -33,11 +38,6 @@
 #include "Dictation/platform/linux/X11Pasteboard.h"
 #include "Dictation/platform/linux/X11Permissions.h"
 #include "Dictation/platform/linux/X11Workspace.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/APIKeyStoreCache.h"
-#include "Dictation/settings/NotificationCenter.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "Dictation/speech/ModelStore.h"
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
@@ -123,7 +123,7 @@ struct Application::Parts {
     StoredModelPreferences modelPrefs;
     ModelStore models;
     std::shared_ptr<QtAppWindows> appWindows;
-    std::shared_ptr<AppState> app;
+    std::shared_ptr<DictationController> app;
     std::shared_ptr<Startup> startup;
 };
 
@@ -137,7 +137,7 @@ Application::Application(ApplicationViews views)
     Parts& p = *parts_;
     p.appWindows =
         std::make_shared<QtAppWindows>(p.alerts, *p.onDevice, [this] { openPermissions(); });
-    p.app = AppState::create(
+    p.app = DictationController::create(
         {main_, p.prefs, std::make_shared<Hotkey>(p.prefs, p.taps, main_),
          std::make_shared<Hotkey>(effectiveWriteKeyCode(p.prefs), p.taps, main_), p.recorder,
          p.whisperQueue, views_.livePreview(main_, p.prefs), p.paster, p.permissions, p.workspace,
@@ -180,7 +180,7 @@ int Application::run() {
 }
 
 MenuState Application::menuState() const {
-    const AppState& app = *parts_->app;
+    const DictationController& app = *parts_->app;
     MenuState state;
     state.status = app.status.get();
     state.lastWasCleaned = app.lastWasCleaned.get();
@@ -241,7 +241,7 @@ void Application::openPermissions() {
 }
 
 void Application::watchController() {
-    AppState& app = *parts_->app;
+    DictationController& app = *parts_->app;
     const auto text = [this](const std::string&) { scheduleRefresh(); };
     const auto flag = [this](bool) { scheduleRefresh(); };
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
@@ -268,7 +268,7 @@ void Application::scheduleRefresh() {
 }
 
 void Application::refresh(bool force) {
-    const AppState& app = *parts_->app;
+    const DictationController& app = *parts_->app;
     tray_.update(menuRows(menuState()),
                  menuBarIcon(app.notice.get(), app.isRecording.get(), app.busy.get()), force);
 }

@@ -1,6 +1,6 @@
 #include "Dictation/app/MenuContent.h"
 
-#include "Dictation/core/BuildInfo.h"
+#include "Dictation/base/BuildInfo.h"
 #include "DictationKit/Report.h"
 
 MenuBarIcon menuBarIcon(const std::string& notice, bool isRecording, bool busy) {

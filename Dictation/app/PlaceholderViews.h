@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "Dictation/app/ApplicationViews.h"
-#include "Dictation/core/LivePreview.h"
+#include "Dictation/controller/LivePreview.h"
 
 // What the shell shows where the view of a window has not been plugged in: a short text and a
 // Close button, so that a start-up waiting for the window to close can go on.

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Dictation/core/BuildInfo.h"
+#include "Dictation/base/BuildInfo.h"
 
 QtAlerts::QtAlerts(MainQueue& main, ThisApplication& application)
     : main_(main), application_(application) {}

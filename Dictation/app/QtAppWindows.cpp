@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Dictation/core/Startup.h"
+#include "Dictation/controller/Startup.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/EngineGate.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "Dictation/core/AppWindows.h"
-#include "Dictation/core/OnDeviceService.h"
+#include "Dictation/controller/AppWindows.h"
+#include "Dictation/controller/OnDeviceService.h"
 #include "Dictation/platform/Alerts.h"
 
 class Startup;

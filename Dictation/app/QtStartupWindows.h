@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/core/StartupServices.h"
+#include "Dictation/controller/StartupServices.h"
 #include "Dictation/platform/Alerts.h"
 
 // The start-up's windows through the window registry ("firstRunKey", "hotkeys", "permissions")

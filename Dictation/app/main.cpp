@@ -8,19 +8,19 @@
 #include <QTimer>
 
 #include "Dictation/app/AppContext.h"
+#include "Dictation/app/AppSettingsController.h"
 #include "Dictation/app/Application.h"
 #include "Dictation/app/ApplicationViews.h"
 #include "Dictation/app/MenuContent.h"
+#include "Dictation/app/OnboardingWindows.h"
 #include "Dictation/app/QuitOnSignal.h"
+#include "Dictation/app/SettingsWindows.h"
 #include "Dictation/app/SingleInstance.h"
-#include "Dictation/core/BuildInfo.h"
-#include "Dictation/core/Log.h"
+#include "Dictation/base/BuildInfo.h"
+#include "Dictation/base/Log.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/preview/AppLivePreview.h"
-#include "Dictation/settings/Preferences.h"
-#include "Dictation/settings/views/AppSettingsController.h"
-#include "Dictation/settings/views/OnboardingWindows.h"
-#include "Dictation/settings/views/SettingsWindows.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "Dictation/base/Log.h"
 #include "Dictation/cleanup/HttpClient.h"
 #include "Dictation/cleanup/Pending.h"
-#include "Dictation/core/Log.h"
 #include "DictationKit/Cleanup.h"
 #include "DictationKit/Dispatch.h"
 

@@ -1,8 +1,8 @@
 #include "Dictation/cleanup/AppCleanupProviders.h"
 
+#include "Dictation/base/Log.h"
 #include "Dictation/cleanup/AnthropicCleanup.h"
 #include "Dictation/cleanup/OpenAICleanup.h"
-#include "Dictation/core/Log.h"
 #include "DictationKit/Cleanup.h"
 #include "DictationKit/OpenAIResponses.h"
 #include "DictationKit/Write.h"

@@ -4,8 +4,8 @@
 
 #include "Dictation/cleanup/CloudContext.h"
 #include "Dictation/cleanup/OnDeviceCleanup.h"
-#include "Dictation/core/APIKeyCache.h"
-#include "Dictation/core/CleanupProviders.h"
+#include "Dictation/controller/CleanupProviders.h"
+#include "Dictation/keys/APIKeyCache.h"
 
 // The providers of the running application: Anthropic and OpenAI with the user's keys from the
 // key cache (waiting at most 3 s for it to load), and the on-device provider.

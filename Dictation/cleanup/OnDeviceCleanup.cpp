@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "DictationKit/Cleanup.h"
 
 OnDeviceRuntime::OnDeviceRuntime(std::shared_ptr<OnDeviceModel> model, TaskQueue& background,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dictation/cleanup/OnDeviceCleanup.h"
-#include "Dictation/core/OnDeviceService.h"
+#include "Dictation/controller/OnDeviceService.h"
 
 // The controller's view of the on-device runtime.
 class OnDeviceServiceAdapter final : public OnDeviceService {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <optional>
 
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/HotkeyKeys.h"
 #include "DictationKit/HotkeyPassThrough.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/Paster.h"
+#include "Dictation/controller/Paster.h"
 #include "Dictation/paste/ClipboardRead.h"
 #include "DictationKit/ClipboardSave.h"
 #include "DictationKit/FocusTarget.h"

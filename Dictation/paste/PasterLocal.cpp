@@ -1,6 +1,6 @@
 // The local paste: write the text with its markers, post the keys after the paste delay, log,
 // and put the previous clipboard back after the restore delay.
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/paste/PasteNotes.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/Pasteboard.h"

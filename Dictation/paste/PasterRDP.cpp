@@ -1,13 +1,13 @@
 // The Remote Desktop paste: the text is promised so every read by the client is seen; the
 // system may bring itself and then the client to the front; the keys go 150 ms after the write
 // or the refocus; the previous clipboard comes back once the client has read the text.
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/paste/PasteNotes.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/Pasteboard.h"
 #include "Dictation/platform/ThisApplication.h"
 #include "Dictation/platform/Workspace.h"
-#include "Dictation/settings/Preferences.h"
 
 namespace {
 const std::string droppedLine = "rdp refocus: dropped, a newer paste started";

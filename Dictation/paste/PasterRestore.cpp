@@ -1,5 +1,5 @@
 // Writing this system's text, and putting the previous clipboard back.
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/Pasteboard.h"
 #include "DictationKit/ClipboardMarkers.h"

@@ -1,5 +1,5 @@
 // The clipboard reads and the save of one paste.
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/Pasteboard.h"
 

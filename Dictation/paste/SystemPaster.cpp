@@ -1,11 +1,11 @@
 #include "Dictation/paste/SystemPaster.h"
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/paste/HotkeyRelease.h"
 #include "Dictation/platform/ModifierState.h"
 #include "Dictation/platform/Pasteboard.h"
 #include "Dictation/platform/Workspace.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/ClipboardMarkers.h"
 #include "DictationKit/PasteKeys.h"
 
@@ -57,11 +57,11 @@ void SystemPaster::paste(const std::string& text, const std::optional<FocusTarge
     job->done = std::move(done);
 
     const auto front = services_.workspace->frontmostApplication();
-    const auto bundleID = front ? front->bundleID : std::nullopt;
-    job->rdp = PasteTiming::isRDP(bundleID);
+    const auto appId = front ? front->appId : std::nullopt;
+    job->rdp = PasteTiming::isRDP(appId);
     // The Remote Desktop path paces itself by the client's reads and does not use its timing.
     job->timing = job->rdp ? rdpPasteTiming(prefs) : localPasteTiming(prefs);
-    job->ctrl = useCtrl(bundleID, storedRDPPasteKeys(prefs));
+    job->ctrl = useCtrl(appId, storedRDPPasteKeys(prefs));
     job->releaseMask = HotkeyRelease::mask(hotkeyCode_ ? hotkeyCode_() : -1);
     job->t0 = now();
     job->steps.push_back({"pre", preMs, 0});

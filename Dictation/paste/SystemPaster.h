@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/Paster.h"
+#include "Dictation/controller/Paster.h"
 #include "Dictation/paste/ClipboardRead.h"
 #include "Dictation/paste/PasteJob.h"
 #include "Dictation/paste/PasteKeysJob.h"

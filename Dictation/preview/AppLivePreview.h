@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "Dictation/core/LivePreview.h"
+#include "Dictation/controller/LivePreview.h"
 
 class MainQueue;
 class PreferenceStore;
 
 // The application's live preview: the controller on `main` with the Qt bubble. Call on the main
-// thread after the Qt application exists; give the result to AppState::Services::preview.
+// thread after the Qt application exists; give the result to
+// DictationController::Services::preview.
 std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs);

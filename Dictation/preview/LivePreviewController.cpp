@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/speech/AbortFlag.h"
 #include "Dictation/speech/Transcriber.h"
 #include "DictationKit/PreviewAudio.h"

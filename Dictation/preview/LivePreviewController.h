@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Dictation/core/LivePreview.h"
+#include "Dictation/controller/LivePreview.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/PreviewDisplay.h"
 #include "DictationKit/PreviewGate.h"

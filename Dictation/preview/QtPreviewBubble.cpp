@@ -9,12 +9,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "Dictation/base/Preferences.h"
 #include "Dictation/preview/BubblePlacement.h"
 #include "Dictation/preview/BubbleText.h"
 #include "Dictation/preview/ClassicView.h"
 #include "Dictation/preview/ComicView.h"
 #include "Dictation/preview/PreviewPanel.h"
-#include "Dictation/settings/Preferences.h"
 
 namespace {
 

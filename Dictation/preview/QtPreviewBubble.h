@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 
-#include "Dictation/core/LivePreview.h"
+#include "Dictation/controller/LivePreview.h"
 #include "DictationKit/BubbleStyle.h"
 
 class ClassicView;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 
 CleanupReport::CleanupReport(std::shared_ptr<ReportSheet> sheet,
                              std::shared_ptr<Workspace> workspace, std::string version,

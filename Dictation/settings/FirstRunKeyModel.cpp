@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Dictation/settings/APIKeyStore.h"
+#include "Dictation/keys/APIKeyStore.h"
 #include "DictationKit/EngineGate.h"
 #include "DictationKit/FirstRunKey.h"
 

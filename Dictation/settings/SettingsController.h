@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/AppWindows.h"
+#include "Dictation/controller/AppWindows.h"
 #include "Dictation/speech/WhisperModel.h"
 #include "DictationKit/CleanupEngine.h"
 #include "DictationKit/Observable.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "Dictation/core/Log.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/Log.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/HotkeyKeys.h"
 #include "DictationKit/PasteTiming.h"
@@ -81,7 +81,7 @@ void SettingsModel::watchKeys(NotificationCenter& center) {
 }
 
 void SettingsModel::refreshKeys() {
-    keys_->keychainQueue().async([weak = weak_from_this(), keys = keys_, &main = main_] {
+    keys_->secretStoreQueue().async([weak = weak_from_this(), keys = keys_, &main = main_] {
         std::map<std::string, bool> found;
         for (const CleanupEngine engine : cloudProviders) {
             const std::string account = *keyAccount(engine);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "Dictation/keys/APIKeyStore.h"
+#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/platform/LoginItem.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/NotificationCenter.h"
 #include "Dictation/settings/SettingsController.h"
 #include "DictationKit/BubbleStyle.h"
 #include "DictationKit/Dispatch.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "Dictation/core/BuildInfo.h"
-#include "Dictation/core/Log.h"
+#include "Dictation/base/BuildInfo.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/speech/ModelStore.h"
 #include "DictationKit/Dispatch.h"
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/ModelFolder.h"
 

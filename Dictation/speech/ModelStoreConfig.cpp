@@ -2,7 +2,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/speech/ModelCatalog.h"
 #include "Dictation/speech/ModelStore.h"
 #include "DictationKit/ModelFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/speech/ModelPreferences.h"
 
 // The model store's two preferences in the user-defaults store. Header only: whoever builds the

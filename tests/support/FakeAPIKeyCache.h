@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Dictation/core/APIKeyCache.h"
+#include "Dictation/keys/APIKeyCache.h"
 
 // A key cache whose contents the test sets; it never waits.
 class FakeAPIKeyCache final : public APIKeyCache {

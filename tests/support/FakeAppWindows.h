@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dictation/core/AppWindows.h"
+#include "Dictation/controller/AppWindows.h"
 
 // Records the dialogs and windows the controller opens.
 class FakeAppWindows final : public AppWindows {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dictation/core/CleanupProviders.h"
+#include "Dictation/controller/CleanupProviders.h"
 
 // A provider double: answers each clean() with its scripted reply at once, or holds the
 // completion until the test calls reply() when `hold` is set. Counts cancels.

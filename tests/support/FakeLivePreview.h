@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/LivePreview.h"
+#include "Dictation/controller/LivePreview.h"
 
 // A bubble double: remembers every text shown and whether it is up.
 class FakePreviewBubble final : public PreviewBubble {

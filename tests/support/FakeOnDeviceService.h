@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/OnDeviceService.h"
+#include "Dictation/controller/OnDeviceService.h"
 #include "DictationKit/Clock.h"
 
 // An on-device double: the test sets its availability and context size; each warm-up is

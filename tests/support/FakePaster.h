@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/Paster.h"
+#include "Dictation/controller/Paster.h"
 
 // A Paster double: records pastes and copies; a paste's completion waits until the test calls
 // complete() (or runs at once when `completeAtOnce` is set).

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dictation/core/StartupServices.h"
+#include "Dictation/controller/StartupServices.h"
 
 // Records the windows and alerts the start-up opens; the test closes them.
 class FakeStartupWindows final : public StartupWindows {

@@ -7,10 +7,10 @@
 #include "Dictation/platform/SystemSounds.h"
 #include "Dictation/platform/SystemWake.h"
 
-// Sounds for unit tests: records what played ("beep" for the beep).
+// Sounds for unit tests: records what played ("start", "stop", "refusal"; "beep" for the beep).
 class FakeSystemSounds final : public SystemSounds {
   public:
-    void play(const std::string& name) override { played.push_back(name); }
+    void play(SoundEvent event) override { played.push_back(rawValue(event)); }
     void beep() override { played.push_back("beep"); }
     std::vector<std::string> played;
 };

@@ -24,7 +24,7 @@ class FakeWorkspace final : public Workspace {
         activations.push_back(pid);
         const bool known = pidKnown(pid);
         if (known && activationMakesFrontmost) {
-            frontmost = FocusTarget{pid, bundleOf(pid)};
+            frontmost = FocusTarget{pid, appIdOf(pid)};
         }
         return known;
     }
@@ -62,10 +62,10 @@ class FakeWorkspace final : public Workspace {
         }
         return false;
     }
-    std::optional<std::string> bundleOf(std::int32_t pid) const {
+    std::optional<std::string> appIdOf(std::int32_t pid) const {
         for (const auto& app : running) {
             if (app.pid == pid) {
-                return app.bundleID;
+                return app.appId;
             }
         }
         return std::nullopt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 
 // Collects every text passed to log() while it lives (one at a time per process).
 class LogCapture {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Dictation/settings/APIKeyStore.h"
+#include "Dictation/keys/APIKeyStore.h"
 
 // Waits in real time (at most 5 s) until the key store's background preload has finished.
 inline bool preloadEnds(const APIKeyStore& store) {

@@ -9,13 +9,13 @@
 #include <string>
 #include <utility>
 
-#include "Dictation/core/AppState.h"
-#include "Dictation/core/Startup.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/controller/DictationController.h"
+#include "Dictation/controller/Startup.h"
 #include "Dictation/hotkeys/Hotkey.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/NotificationCenter.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/keys/APIKeyStore.h"
+#include "Dictation/keys/NotificationCenter.h"
 #include "DictationKit/Dispatch.h"
 #include "tests/support/FakeAPIKeyCache.h"
 #include "tests/support/FakeAppWindows.h"
@@ -51,9 +51,9 @@ struct StartupDoubles {
     // The controller, its key store and its start-up on these doubles, from the current
     // preferences, with `startupWindows` for the windows the start-up opens.
     void make(std::shared_ptr<StartupWindows> startupWindows) {
-        app = AppState::create({main, *prefs, hotkey, writeHotkey, recorder, whisperQueue, preview,
-                                paster, permissions, workspace, sounds, appWindows, keyCache,
-                                onDevice, providers});
+        app = DictationController::create({main, *prefs, hotkey, writeHotkey, recorder,
+                                           whisperQueue, preview, paster, permissions, workspace,
+                                           sounds, appWindows, keyCache, onDevice, providers});
         keys = APIKeyStore::make(
             {secrets, service, &main, &inlineQueue, &inlineQueue, &notifications});
         startup = Startup::create(
@@ -108,6 +108,6 @@ struct StartupDoubles {
     std::shared_ptr<FakeModelSource> models = std::make_shared<FakeModelSource>();
     std::shared_ptr<FakeTranscriberLoader> loader = std::make_shared<FakeTranscriberLoader>();
     std::shared_ptr<APIKeyStore> keys;
-    std::shared_ptr<AppState> app;
+    std::shared_ptr<DictationController> app;
     std::shared_ptr<Startup> startup;
 };

@@ -3,7 +3,7 @@
 #include <canberra.h>
 #include <xcb/xcb.h>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/XConnection.h"
 
 CanberraSounds::CanberraSounds(std::string display) : display_(std::move(display)) {}
@@ -15,21 +15,20 @@ CanberraSounds::~CanberraSounds() {
     }
 }
 
-std::optional<std::string> CanberraSounds::eventId(const std::string& name) {
-    if (name == "Tink") {
-        return "audio-volume-change";
+std::string CanberraSounds::eventId(SoundEvent event) {
+    switch (event) {
+        case SoundEvent::start:
+            return "audio-volume-change";
+        case SoundEvent::stop:
+            return "message";
+        case SoundEvent::refusal:
+            return "dialog-error";
     }
-    if (name == "Pop") {
-        return "message";
-    }
-    if (name == "Basso") {
-        return "dialog-error";
-    }
-    return std::nullopt;
+    return "bell";
 }
 
-void CanberraSounds::play(const std::string& name) {
-    queue_.async([this, name] { playOnQueue(name); });
+void CanberraSounds::play(SoundEvent event) {
+    queue_.async([this, event] { playOnQueue(event); });
 }
 
 void CanberraSounds::beep() {
@@ -46,18 +45,15 @@ void CanberraSounds::beep() {
     });
 }
 
-void CanberraSounds::playOnQueue(const std::string& name) {
-    const auto id = eventId(name);
-    if (!id) {
-        log("sound " + name + " unknown");
-        return;
-    }
+void CanberraSounds::playOnQueue(SoundEvent event) {
+    const std::string id = eventId(event);
+    const std::string name = rawValue(event);
     if (context_ == nullptr && ca_context_create(&context_) != CA_SUCCESS) {
         context_ = nullptr;
         failed("no sound context");
         return;
     }
-    const int rc = ca_context_play(context_, 0, CA_PROP_EVENT_ID, id->c_str(),
+    const int rc = ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.c_str(),
                                    CA_PROP_EVENT_DESCRIPTION, name.c_str(), nullptr);
     if (rc != CA_SUCCESS) {
         failed(ca_strerror(rc));

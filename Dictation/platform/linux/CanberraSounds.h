@@ -20,14 +20,14 @@ class CanberraSounds final : public SystemSounds {
     explicit CanberraSounds(std::string display = {});
     ~CanberraSounds() override;
 
-    void play(const std::string& name) override;
+    void play(SoundEvent event) override;
     void beep() override;
 
-    // The sound-theme event that stands for a system sound name ("Tink" → "audio-volume-change").
-    static std::optional<std::string> eventId(const std::string& name);
+    // The sound-theme event that stands for a sound event (start → "audio-volume-change").
+    static std::string eventId(SoundEvent event);
 
   private:
-    void playOnQueue(const std::string& name);
+    void playOnQueue(SoundEvent event);
     void failed(const std::string& what);
 
     std::string display_;

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "DictationKit/Dispatch.h"
 
 namespace {

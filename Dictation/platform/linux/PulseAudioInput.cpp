@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "Dictation/core/BuildInfo.h"
+#include "Dictation/base/BuildInfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 
 namespace {
 

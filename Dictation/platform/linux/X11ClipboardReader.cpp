@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/X11ClipboardAtoms.h"
 
 X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, xcb_window_t root,

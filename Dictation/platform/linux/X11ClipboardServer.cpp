@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 
 X11ClipboardServer::X11ClipboardServer(xcb_connection_t* connection, X11ClipboardAtoms& atoms,
                                        xcb_window_t owner, xcb_atom_t selection, Limits limits)

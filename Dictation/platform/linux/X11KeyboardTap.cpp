@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/KeyCodes.h"
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/XConnection.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/X11ClipboardAtoms.h"
 #include "Dictation/platform/linux/X11ClipboardReader.h"
 #include "Dictation/platform/linux/X11ClipboardServer.h"

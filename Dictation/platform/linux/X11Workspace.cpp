@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/XConnection.h"
 
 extern char** environ;

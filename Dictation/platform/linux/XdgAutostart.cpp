@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "Dictation/core/BuildInfo.h"
-#include "Dictation/core/XdgDirs.h"
+#include "Dictation/base/BuildInfo.h"
+#include "Dictation/base/XdgDirs.h"
 
 namespace {
 

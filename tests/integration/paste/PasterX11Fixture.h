@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/ThisApplication.h"
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/X11KeyPoster.h"
 #include "Dictation/platform/linux/X11Pasteboard.h"
 #include "Dictation/platform/linux/X11Workspace.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/Dispatch.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Process.h"

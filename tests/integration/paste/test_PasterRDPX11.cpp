@@ -159,7 +159,7 @@ TEST_F(PasterRDPX11, TheStandInReadsAfterTheKeysAndOnOwnerChanges) {
     RDPStandIn timed{x, RDP_STANDIN, {"xfreerdp", "UTF8_STRING", {0, 100}, true}};
     ASSERT_TRUE(timed.activate());
     EXPECT_EQ(workspace->frontmostApplication(), (FocusTarget{timed.pid(), "xfreerdp"}));
-    EXPECT_TRUE(PasteTiming::isRDP(workspace->frontmostApplication()->bundleID));
+    EXPECT_TRUE(PasteTiming::isRDP(workspace->frontmostApplication()->appId));
 
     auto user = xclipIn("copied", "UTF8_STRING");
     ASSERT_TRUE(timed.waitForReads(1));  // the owner changed

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Dictation/core/Log.h"
+#include "Dictation/base/Log.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Process.h"
 #include "tests/support/PulseAudio.h"
@@ -16,11 +16,10 @@
 
 namespace {
 
-TEST(CanberraSounds, SystemSoundNamesMapToThemeEvents) {
-    EXPECT_EQ(CanberraSounds::eventId("Tink"), "audio-volume-change");
-    EXPECT_EQ(CanberraSounds::eventId("Pop"), "message");
-    EXPECT_EQ(CanberraSounds::eventId("Basso"), "dialog-error");
-    EXPECT_EQ(CanberraSounds::eventId("Glass"), std::nullopt);
+TEST(CanberraSounds, SoundEventsMapToThemeEvents) {
+    EXPECT_EQ(CanberraSounds::eventId(SoundEvent::start), "audio-volume-change");
+    EXPECT_EQ(CanberraSounds::eventId(SoundEvent::stop), "message");
+    EXPECT_EQ(CanberraSounds::eventId(SoundEvent::refusal), "dialog-error");
 }
 
 // The sound reaches the server as a playback stream of its own.
@@ -33,7 +32,7 @@ TEST(CanberraSounds, PlaysThroughTheSoundServer) {
     LogCapture logs;
     {
         CanberraSounds sounds(":4711");
-        sounds.play("Tink");
+        sounds.play(SoundEvent::start);
     }
     std::string seen;
     for (int i = 0; i < 250 && seen.find("'new' on sink-input") == std::string::npos; ++i) {
@@ -56,8 +55,8 @@ TEST(CanberraSounds, NoServerIsSilentAndLoggedOnce) {
     LogCapture logs;
     {
         CanberraSounds sounds(":4711");
-        sounds.play("Tink");
-        sounds.play("Pop");
+        sounds.play(SoundEvent::start);
+        sounds.play(SoundEvent::stop);
         sounds.beep();
     }
     ::unsetenv("PULSE_SERVER");

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/preview/PreviewPanel.h"
 #include "Dictation/preview/QtPreviewBubble.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "tests/integration/preview/PreviewDesktop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestWindow.h"

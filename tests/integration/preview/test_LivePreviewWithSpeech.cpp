@@ -12,12 +12,12 @@
 
 #include "Dictation/app/QtMainQueue.h"
 #include "Dictation/audio/Recorder.h"
-#include "Dictation/core/AppState.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/controller/DictationController.h"
 #include "Dictation/platform/linux/PulseAudioInput.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/preview/QtPreviewBubble.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "Dictation/speech/Whisper.h"
 #include "DictationKit/PreviewDisplay.h"
 #include "tests/integration/preview/PreviewDesktop.h"
@@ -73,7 +73,7 @@ TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeep
     paster->completeAtOnce = true;
     auto workspace = std::make_shared<FakeWorkspace>();
     workspace->setFrontmost(FocusTarget{target.pid(), "DictationTarget"});
-    auto app = AppState::create(
+    auto app = DictationController::create(
         {main, prefs, hotkey, writeHotkey, recorder, whisperQueue, preview, paster,
          std::make_shared<FakePermissions>(), workspace, std::make_shared<FakeSystemSounds>(),
          std::make_shared<FakeAppWindows>(), std::make_shared<FakeAPIKeyCache>(),

@@ -3,8 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
-#include "Dictation/settings/APIKeyStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PreloadWait.h"
 #include "tests/support/SecretService.h"
@@ -33,19 +33,19 @@ TEST_P(NoSecretService, SavesFailAndReadsGiveNothing) {
     }
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
-    SerialQueue keychain{"keychain-settings"};
+    SerialQueue secretQueue{"keychain-settings"};
     NotificationCenter notifications;
     LogCapture captured;
     int changes = 0;
     auto observed =
         notifications.observe(APIKeyStore::keysChangedNotification, main, [&] { ++changes; });
     auto store = APIKeyStore::make({std::make_shared<SecretServiceStore>(), "app.talvex.Talvex",
-                                    &main, &background, &keychain, &notifications});
+                                    &main, &background, &secretQueue, &notifications});
 
     std::optional<bool> saved;
     store->saveAPIKey("sk-ant-NOWHERE-51c3", CleanupEngine::claude, "settings",
                       [&](bool ok) { saved = ok; });
-    keychain.drain();
+    secretQueue.drain();
     main.runUntilIdle();
     EXPECT_EQ(saved, false);
     EXPECT_TRUE(captured.contains("settings: provider=claude API key FAILED to save to Keychain"));

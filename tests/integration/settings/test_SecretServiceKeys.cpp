@@ -3,8 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
-#include "Dictation/settings/APIKeyStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PreloadWait.h"
 #include "tests/support/SecretService.h"
@@ -32,19 +32,19 @@ class SecretServiceKeys : public ::testing::Test {
 
     std::shared_ptr<APIKeyStore> makeStore(const std::string& applicationID = service) {
         return APIKeyStore::make({std::make_shared<SecretServiceStore>(), applicationID, &main,
-                                  &background, &keychain, &notifications});
+                                  &background, &secretQueue, &notifications});
     }
 
-    // Runs the keychain queue's work and the main-queue outcome of one window operation.
+    // Runs the secret-store queue's work and the main-queue outcome of one window operation.
     void finish() {
-        keychain.drain();
+        secretQueue.drain();
         main.runUntilIdle();
     }
 
     static inline std::unique_ptr<SecretService> keyring;
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
-    SerialQueue keychain{"keychain-settings"};
+    SerialQueue secretQueue{"keychain-settings"};
     NotificationCenter notifications;
     LogCapture captured;
     std::shared_ptr<APIKeyStore> store = makeStore();

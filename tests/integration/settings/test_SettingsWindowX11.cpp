@@ -25,17 +25,17 @@
 
 #include "Dictation/app/QtMainQueue.h"
 #include "Dictation/app/WindowRegistry.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/hotkeys/Hotkey.h"
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
 #include "Dictation/platform/linux/X11KeyboardTap.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "Dictation/settings/SettingsModel.h"
-#include "Dictation/settings/views/APIKeyField.h"
-#include "Dictation/settings/views/DelayRow.h"
-#include "Dictation/settings/views/SettingsView.h"
+#include "Dictation/views/APIKeyField.h"
+#include "Dictation/views/DelayRow.h"
+#include "Dictation/views/SettingsView.h"
 #include "tests/support/FakeSettingsController.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Process.h"
@@ -188,10 +188,11 @@ class SettingsWindowX11 : public ::testing::Test {
     std::unique_ptr<PreferenceStore> prefs =
         std::make_unique<PreferenceStore>(dir.path() / "preferences.json");
     QtMainQueue main;
-    SerialQueue keychain{"keychain-settings"};
+    SerialQueue secretQueue{"keychain-settings"};
     ThreadPool background{"user-initiated", 1};
-    std::shared_ptr<APIKeyStore> keys = APIKeyStore::make(
-        {std::make_shared<SecretServiceStore>(), service, &main, &background, &keychain, nullptr});
+    std::shared_ptr<APIKeyStore> keys =
+        APIKeyStore::make({std::make_shared<SecretServiceStore>(), service, &main, &background,
+                           &secretQueue, nullptr});
     std::shared_ptr<XdgAutostart> autostart = std::make_shared<XdgAutostart>(
         dir.path() / "config" / "autostart" / "talvex.desktop", "/usr/bin/talvex", "Talvex");
     SystemClock clock;

@@ -12,12 +12,12 @@
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/core/AppState.h"
-#include "Dictation/core/Startup.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/NotificationCenter.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/controller/DictationController.h"
+#include "Dictation/controller/Startup.h"
+#include "Dictation/keys/APIKeyStore.h"
+#include "Dictation/keys/NotificationCenter.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/WriteGate.h"
@@ -70,7 +70,7 @@ class ShellDialogsTest : public ::testing::Test {
     ShellDialogsTest() {
         registerDefaultPreferences(prefs);
         prefs.setString(PrefKey::cleanupEngine, "off");
-        app = AppState::create(
+        app = DictationController::create(
             {main, prefs, std::make_shared<Hotkey>(61, taps, main),
              std::make_shared<Hotkey>(-1, taps, main), std::make_shared<FakeRecorder>(),
              std::make_shared<ManualQueue>("w"), std::make_shared<FakeLivePreview>(),
@@ -107,7 +107,7 @@ class ShellDialogsTest : public ::testing::Test {
     int permissionsOpened = 0;
     std::shared_ptr<QtAppWindows> windows =
         std::make_shared<QtAppWindows>(alerts, *onDevice, [this] { ++permissionsOpened; });
-    std::shared_ptr<AppState> app;
+    std::shared_ptr<DictationController> app;
     std::shared_ptr<APIKeyStore> keys;
     std::shared_ptr<Startup> startup;
 };

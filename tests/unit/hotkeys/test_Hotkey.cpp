@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/PasteChord.h"
 #include "tests/support/FakeKeyboardTap.h"

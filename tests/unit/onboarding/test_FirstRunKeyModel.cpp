@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictation/settings/APIKeyStore.h"
+#include "Dictation/keys/APIKeyStore.h"
 #include "tests/support/FakeSecretStore.h"
 #include "tests/support/LogCapture.h"
 
@@ -33,11 +33,11 @@ class FirstRunKeyModelTest : public ::testing::Test {
 
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     ManualMainQueue main;
-    ManualQueue keychain{"keychain-settings"};
+    ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
     NotificationCenter notifications;
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &keychain, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
     LogCapture logs;
     Calls calls;
 };
@@ -132,7 +132,7 @@ TEST_F(FirstRunKeyModelTest, ASavedKeySelectsItsEngineRecordsTheChoiceAndCloses)
         EXPECT_TRUE(model->saving.get());
         EXPECT_EQ(calls, Calls{}) << "nothing happens before the store answers";
 
-        keychain.runAll();
+        secretQueue.runAll();
         main.runUntilIdle();
         EXPECT_FALSE(model->saving.get());
         EXPECT_FALSE(model->failed.get());
@@ -153,7 +153,7 @@ TEST_F(FirstRunKeyModelTest, AFailedSaveKeepsTheWindowOpenWithTheKeyAndTheFailur
     auto model = make(CleanupEngine::claude);
     model->input = key;
     model->save();
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     EXPECT_FALSE(model->saving.get());
     EXPECT_TRUE(model->failed.get());
@@ -165,7 +165,7 @@ TEST_F(FirstRunKeyModelTest, AFailedSaveKeepsTheWindowOpenWithTheKeyAndTheFailur
     model->save();
     EXPECT_FALSE(model->failed.get());
     EXPECT_TRUE(model->saving.get());
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     EXPECT_EQ(calls, (Calls{"setEngine claude", "chosen by the user", "close"}));
 }
@@ -180,7 +180,7 @@ TEST_F(FirstRunKeyModelTest, BlankInputOrASaveUnderWayStartsNothing) {
     model->input = key;
     model->save();
     model->save();
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     EXPECT_EQ(secrets->calls(), (Calls{"delete anthropic", "add anthropic"})) << "one save only";
     EXPECT_EQ(calls, (Calls{"setEngine claude", "chosen by the user", "close"}));
@@ -191,7 +191,7 @@ TEST_F(FirstRunKeyModelTest, AWindowGoneBeforeTheStoreAnswersIsLeftAlone) {
     model->input = key;
     model->save();
     model.reset();
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     EXPECT_EQ(calls, Calls{});
     EXPECT_EQ(secrets->items().size(), 1u) << "the key is still stored";

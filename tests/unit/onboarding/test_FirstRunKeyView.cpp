@@ -1,7 +1,7 @@
 // The first-run key window drawn offscreen on a real key store (in-memory secret store) and the
 // window registry: its texts, the switch, the save with its outcomes, and every way to close it
 // running the close handler once.
-#include "Dictation/settings/views/FirstRunKeyView.h"
+#include "Dictation/views/FirstRunKeyView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <QtTest/QTest>
 
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/views/APIKeyField.h"
+#include "Dictation/keys/APIKeyStore.h"
+#include "Dictation/views/APIKeyField.h"
 #include "tests/support/FakeSecretStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtTestApp.h"
@@ -53,17 +53,17 @@ class FirstRunKeyViewTest : public ::testing::Test {
         EXPECT_FALSE(window->isVisible());
     }
     void finishSave() {
-        keychain.runAll();
+        secretQueue.runAll();
         main.runUntilIdle();
     }
 
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     ManualMainQueue main;
-    ManualQueue keychain{"keychain-settings"};
+    ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
     NotificationCenter notifications;
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &keychain, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
     LogCapture logs;
     WindowRegistry registry;
     QWidget* window = nullptr;

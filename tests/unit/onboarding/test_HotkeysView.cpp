@@ -1,6 +1,6 @@
 // The hotkeys window drawn offscreen on a fresh settings model: the pickers, the disabled Write
 // entry, Write mode, the collision line, and every way to close it running the handler once.
-#include "Dictation/settings/views/HotkeysView.h"
+#include "Dictation/views/HotkeysView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QtTest/QTest>
 
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/settings/APIKeyStore.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/keys/APIKeyStore.h"
 #include "tests/support/FakeLoginItem.h"
 #include "tests/support/FakeSecretStore.h"
 #include "tests/support/FakeSettingsController.h"

@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "Dictation/app/OnboardingWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/WindowRegistry.h"
-#include "Dictation/settings/views/APIKeyField.h"
-#include "Dictation/settings/views/OnboardingWindows.h"
+#include "Dictation/views/APIKeyField.h"
 #include "tests/support/FakeLoginItem.h"
 #include "tests/support/FakeSettingsController.h"
 #include "tests/support/QtTestApp.h"

@@ -1,6 +1,6 @@
 // The permissions window drawn offscreen: its rows, buttons and hint for the grants of fake
 // permissions, read again on each tick of the virtual clock; closing through the registry.
-#include "Dictation/settings/views/PermissionsView.h"
+#include "Dictation/views/PermissionsView.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "Dictation/app/WindowRegistry.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/hotkeys/Hotkey.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "tests/support/FakeKeyboardTap.h"
 #include "tests/support/FakePermissions.h"
 #include "tests/support/QtTestApp.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/paste/SystemPaster.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/Dispatch.h"
 #include "tests/support/FakePasteDevices.h"
 #include "tests/support/FakePasteboard.h"

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/preview/BubblePlacement.h"
 #include "Dictation/preview/BubbleText.h"
 #include "Dictation/preview/ClassicView.h"
@@ -20,8 +22,6 @@
 #include "Dictation/preview/ComicView.h"
 #include "Dictation/preview/PreviewPanel.h"
 #include "Dictation/preview/QtPreviewBubble.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempDir.h"
 

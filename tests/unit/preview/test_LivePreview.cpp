@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/preview/LivePreviewController.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/PreviewDisplay.h"
 #include "tests/support/FakeLivePreview.h"
 #include "tests/support/FakeTranscriber.h"

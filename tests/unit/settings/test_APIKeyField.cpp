@@ -1,6 +1,6 @@
 // The API key row offscreen: texts per provider, masking, when Save and Remove can be used, and
 // Return in the field.
-#include "Dictation/settings/views/APIKeyField.h"
+#include "Dictation/views/APIKeyField.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Dictation/settings/APIKeyStore.h"
+#include "Dictation/keys/APIKeyStore.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class APIKeyStoreTest : public ::testing::Test {
   protected:
     std::shared_ptr<APIKeyStore> makeStore(const std::string& applicationID = service) {
         return APIKeyStore::make(
-            {secrets, applicationID, &main, &background, &keychain, &notifications});
+            {secrets, applicationID, &main, &background, &secretQueue, &notifications});
     }
 
     // Counts the keys-changed notifications delivered on the main queue.
@@ -47,7 +47,7 @@ class APIKeyStoreTest : public ::testing::Test {
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
-    ManualQueue keychain{"keychain-settings"};
+    ManualQueue secretQueue{"keychain-settings"};
     NotificationCenter notifications;
     LogCapture captured;
     int changes = 0;
@@ -70,7 +70,7 @@ TEST_F(APIKeyStoreTest, BlankInputFailsAtOnceAndTouchesNothing) {
         std::optional<bool> result;
         store->saveAPIKey(input, CleanupEngine::claude, "settings", [&](bool ok) { result = ok; });
         EXPECT_EQ(result, false) << "completes before returning";
-        EXPECT_EQ(keychain.pending(), 0u);
+        EXPECT_EQ(secretQueue.pending(), 0u);
     }
     main.runUntilIdle();
     EXPECT_TRUE(secrets->calls().empty());
@@ -90,7 +90,7 @@ TEST_F(APIKeyStoreTest, SavingStoresTheTrimmedKeyThenLogsNotifiesAsksAndComplete
         order.push_back(std::string("done ") + (ok ? "ok" : "failed"));
     });
     EXPECT_TRUE(secrets->calls().empty()) << "nothing touches the store on the main thread";
-    keychain.runAll();
+    secretQueue.runAll();
     EXPECT_TRUE(order.empty()) << "the outcome is handed to the main queue";
     main.runUntilIdle();
 
@@ -116,7 +116,7 @@ TEST_F(APIKeyStoreTest, AFailedSaveLeavesNoCacheEntryAndStillNotifies) {
     store->setAskCloudConfirmation([&](CleanupEngine) { asked = true; });
     std::optional<bool> result;
     store->saveAPIKey("sk-new", CleanupEngine::openai, "first-run", [&](bool ok) { result = ok; });
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
 
     EXPECT_EQ(result, false);
@@ -156,7 +156,7 @@ TEST_F(APIKeyStoreTest, RemovingReportsWhetherTheItemIsGone) {
             order.push_back(stillPresent ? "still present" : "gone");
             EXPECT_TRUE(captured.lines().empty()) << "completion comes before the log line";
         });
-        keychain.runAll();
+        secretQueue.runAll();
         main.runUntilIdle();
         EXPECT_EQ(order, Calls{c.stillPresent ? "still present" : "gone"}) << c.name;
         EXPECT_EQ(captured.lines(), Calls{c.line}) << c.name;
@@ -258,7 +258,7 @@ TEST_F(APIKeyStoreTest, EnginesWithoutAnAccountNeverReachTheStore) {
         store->saveAPIKey("sk-x", engine, "settings", [&](bool ok) { saved = ok; });
         EXPECT_EQ(saved, false);
     }
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     EXPECT_TRUE(secrets->calls().empty());
 }
@@ -269,11 +269,11 @@ TEST_F(APIKeyStoreTest, KeysNeverReachTheLog) {
     store->preload();
     ASSERT_TRUE(preloadEnds(*store));
     store->saveAPIKey(" " + key + "\n", CleanupEngine::claude, "settings", [](bool) {});
-    keychain.runAll();
+    secretQueue.runAll();
     secrets->refuseAdds(true);
     store->saveAPIKey(key, CleanupEngine::openai, "first-run", [](bool) {});
     store->removeAPIKey(CleanupEngine::claude, [](bool) {});
-    keychain.runAll();
+    secretQueue.runAll();
     main.runUntilIdle();
     ASSERT_EQ(captured.lines().size(), 4u);
     for (const auto& line : captured.lines()) {

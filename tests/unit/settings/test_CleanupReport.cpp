@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "Dictation/platform/linux/OSVersion.h"
-#include "Dictation/settings/views/QtReportSheet.h"
+#include "Dictation/views/QtReportSheet.h"
 #include "tests/support/FakeWorkspace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtTestApp.h"

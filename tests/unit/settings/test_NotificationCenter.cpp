@@ -1,4 +1,4 @@
-#include "Dictation/settings/NotificationCenter.h"
+#include "Dictation/keys/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

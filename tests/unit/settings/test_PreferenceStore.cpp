@@ -1,4 +1,4 @@
-#include "Dictation/settings/PreferenceStore.h"
+#include "Dictation/base/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Dictation/settings/Preferences.h"
+#include "Dictation/base/Preferences.h"
 
 #include <gtest/gtest.h>
 

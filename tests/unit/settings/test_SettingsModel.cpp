@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
-#include "Dictation/settings/PreferenceStore.h"
-#include "Dictation/settings/Preferences.h"
 #include "DictationKit/WriteHotkey.h"
 #include "tests/support/FakeLoginItem.h"
 #include "tests/support/FakeSecretStore.h"
@@ -40,7 +40,7 @@ class SettingsModelTest : public ::testing::Test {
     // Runs the key-store queue and the main queue until both are idle.
     void settle() {
         for (int round = 0; round < 5; ++round) {
-            keychain.runAll();
+            secretQueue.runAll();
             main.runUntilIdle();
         }
     }
@@ -53,12 +53,12 @@ class SettingsModelTest : public ::testing::Test {
     TempDir dir;
     PreferenceStore prefs{dir.path() / "preferences.json"};
     ManualMainQueue main;
-    ManualQueue keychain{"keychain-settings"};
+    ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
     NotificationCenter notifications;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &keychain, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
     LogCapture logs;
@@ -428,14 +428,14 @@ TEST_F(XdgAutostartTest, AFolderThatCannotBeMadeShowsTheReasonAndTheToggleStaysO
 
     PreferenceStore prefs(dir.path() / "preferences.json");
     ManualMainQueue main;
-    ManualQueue keychain;
+    ManualQueue secretQueue;
     InlineQueue background;
     NotificationCenter notifications;
-    auto model =
-        SettingsModel::create({prefs, main,
-                               APIKeyStore::make({std::make_shared<FakeSecretStore>(), service,
-                                                  &main, &background, &keychain, &notifications}),
-                               item, std::make_shared<FakeSettingsController>(), &notifications});
+    auto model = SettingsModel::create(
+        {prefs, main,
+         APIKeyStore::make({std::make_shared<FakeSecretStore>(), service, &main, &background,
+                            &secretQueue, &notifications}),
+         item, std::make_shared<FakeSettingsController>(), &notifications});
     LogCapture logs;
     model->setLaunchAtLogin(true);
     EXPECT_EQ(model->message.get(), "Launch at login: " + *error);

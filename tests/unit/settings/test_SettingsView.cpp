@@ -1,6 +1,6 @@
 // The settings window's content offscreen: every section's controls and texts, bound to the
 // settings model and to the controller's live fields.
-#include "Dictation/settings/views/SettingsView.h"
+#include "Dictation/views/SettingsView.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Dictation/settings/Preferences.h"
-#include "Dictation/settings/views/APIKeyField.h"
-#include "Dictation/settings/views/DelayRow.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/views/APIKeyField.h"
+#include "Dictation/views/DelayRow.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
@@ -68,7 +68,7 @@ class SettingsViewTest : public ::testing::Test {
     }
     void settle() {
         for (int round = 0; round < 5; ++round) {
-            keychain.runAll();
+            secretQueue.runAll();
             main.runUntilIdle();
         }
     }
@@ -105,12 +105,12 @@ class SettingsViewTest : public ::testing::Test {
     TempDir dir;
     PreferenceStore prefs{dir.path() / "preferences.json"};
     ManualMainQueue main;
-    ManualQueue keychain{"keychain-settings"};
+    ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
     NotificationCenter notifications;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &keychain, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
     std::shared_ptr<SettingsModel> model;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <QWidget>
+
+class APIKeyStore;
+class DictationController;
+class LoginItem;
+class MainQueue;
+class ModelStore;
+class NotificationCenter;
+class PreferenceStore;
+class SettingsController;
+class Startup;
+class ThisApplication;
+class Workspace;
+
+// The settings window and the cleanup problem report on the running application. The settings
+// model's controller and login item are made here, so that the onboarding's hotkeys window can
+// share them. Main thread only; every member lives for the whole run.
+struct SettingsWindows {
+    MainQueue& main;
+    PreferenceStore& prefs;
+    std::shared_ptr<DictationController> app;
+    std::shared_ptr<Startup> startup;
+    std::shared_ptr<APIKeyStore> keys;
+    ModelStore& models;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<ThisApplication> thisApplication;
+    // Where "talvex.apiKeysChanged" is observed; none: the default center.
+    NotificationCenter* notifications = nullptr;
+
+    // The controller as the settings windows see it; its report action queues report().
+    std::shared_ptr<SettingsController> controller() const;
+    // The XDG autostart entry of the running program.
+    static std::shared_ptr<LoginItem> loginItem();
+    // The content of the "settings" window: a new settings model and its view.
+    std::unique_ptr<QWidget> settings() const;
+    // The cleanup problem report: the alert, then the mail draft. Call it on the main queue
+    // (the menu closes first).
+    void report() const;
+};

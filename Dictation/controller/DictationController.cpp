@@ -1,0 +1,206 @@
+#include "Dictation/controller/DictationController.h"
+
+#include <utility>
+
+#include "Dictation/base/Log.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "DictationKit/CloudConsent.h"
+#include "DictationKit/PasteFocus.h"
+#include "DictationKit/PasteText.h"
+
+namespace {
+
+const std::string ready = "Ready";
+constexpr std::int64_t noticeMs = 4000;
+constexpr std::int64_t confirmAfterPasteMs = 500;
+
+// The engine at creation: the stored one, else off in raw mode, else Claude.
+CleanupEngine initialEngine(const PreferenceStore& prefs) {
+    if (auto stored = storedCleanupEngine(prefs)) {
+        return *stored;
+    }
+    return prefs.boolean(PrefKey::rawMode) ? CleanupEngine::off : CleanupEngine::claude;
+}
+
+// The Write provider at creation: the stored cloud provider, else OpenAI when that is the stored
+// engine, else Claude.
+CleanupEngine initialCloudProvider(const PreferenceStore& prefs) {
+    if (auto stored = storedCloudProvider(prefs)) {
+        return *stored;
+    }
+    return storedCleanupEngine(prefs) == CleanupEngine::openai ? CleanupEngine::openai
+                                                               : CleanupEngine::claude;
+}
+
+}  // namespace
+
+std::shared_ptr<DictationController> DictationController::create(Services services) {
+    std::shared_ptr<DictationController> state(new DictationController(std::move(services)));
+    state->paster_->setHotkeyCodeSource(
+        [weak = std::weak_ptr<DictationController>(state)]() -> std::int64_t {
+            auto self = weak.lock();
+            return self ? self->currentHotkeyCode() : -1;
+        });
+    return state;
+}
+
+DictationController::DictationController(Services services)
+    : hotkey(std::move(services.hotkey)),
+      writeHotkey(std::move(services.writeHotkey)),
+      recorder(std::move(services.recorder)),
+      whisperQueue(std::move(services.whisperQueue)),
+      preview(std::move(services.preview)),
+      main_(services.main),
+      prefs_(services.prefs),
+      paster_(std::move(services.paster)),
+      permissions_(std::move(services.permissions)),
+      workspace_(std::move(services.workspace)),
+      sounds_(std::move(services.sounds)),
+      windows_(std::move(services.windows)),
+      keys_(std::move(services.keys)),
+      onDevice_(std::move(services.onDevice)),
+      providers_(std::move(services.providers)) {
+    engine.set(initialEngine(prefs_));
+    cloudProvider.set(initialCloudProvider(prefs_));
+    pressStart = main_.clock().wallNow();
+}
+
+bool DictationController::hotkeyActive() const {
+    return hotkey->running();
+}
+
+std::string DictationController::readyStatus() const {
+    return hotkeyActive() ? ready : "Hotkey off: needs Accessibility";
+}
+
+std::int64_t DictationController::currentHotkeyCode() const {
+    return mode == HotkeyMode::write ? writeHotkey->keyCode() : hotkey->keyCode();
+}
+
+void DictationController::installHotkeyCallbacks() {
+    const std::weak_ptr<DictationController> weak = weak_from_this();
+    auto when = [weak](HotkeyMode only, void (DictationController::*action)()) {
+        return [weak, only, action] {
+            auto self = weak.lock();
+            if (self && self->mode == only) {
+                ((*self).*action)();
+            }
+        };
+    };
+    auto down = [weak](HotkeyMode m) {
+        return [weak, m] {
+            if (auto self = weak.lock()) {
+                self->startRecording(m);
+            }
+        };
+    };
+    hotkey->onDown = down(HotkeyMode::dictate);
+    hotkey->onUp = when(HotkeyMode::dictate, &DictationController::stopRecording);
+    hotkey->onCancel = when(HotkeyMode::dictate, &DictationController::cancelRecording);
+    writeHotkey->onDown = down(HotkeyMode::write);
+    writeHotkey->onUp = when(HotkeyMode::write, &DictationController::stopRecording);
+    writeHotkey->onCancel = when(HotkeyMode::write, &DictationController::cancelRecording);
+}
+
+void DictationController::playSound(SoundEvent event) {
+    if (prefs_.boolean(PrefKey::sounds)) {
+        sounds_->play(event);
+    }
+}
+
+bool DictationController::confirmed(CleanupEngine e) const {
+    return !isCloud(e) || prefs_.boolean(CloudConsent::prefKey(e));
+}
+
+std::string DictationController::refusalText(const WriteRefusal& refusal) {
+    const std::string kind = refusal.kind == WriteRefusal::Kind::noKey ? "noKey" : "notConfirmed";
+    return kind + "(" + rawValue(refusal.provider) + ")";
+}
+
+void DictationController::finish(const std::string& text) {
+    bubble().hide();
+    busy = false;
+    status = text;
+    if (skipNote) {
+        skipNote = false;
+        if (text == ready) {
+            status = Report::skippedStatus;
+            later(static_cast<std::int64_t>(Report::skippedStatusSeconds * 1000),
+                  [](DictationController& s) {
+                      if (s.status.get() == Report::skippedStatus) {
+                          s.status = ready;
+                      }
+                  });
+        }
+    }
+    if (auto due = std::exchange(askConfirmAfterPaste, std::nullopt)) {
+        later(confirmAfterPasteMs, [e = *due](DictationController& s) {
+            s.askCloudConfirmation(e, ConsentDialog::cleanup);
+        });
+    }
+}
+
+void DictationController::showNotice(const std::string& text) {
+    playSound(SoundEvent::refusal);
+    notice = text;
+    status = text;
+    bubble().show(text);
+    later(noticeMs, [text](DictationController& s) { s.clearNotice(text); });
+}
+
+void DictationController::clearNotice(const std::string& text) {
+    if (notice.get() != text) {
+        return;
+    }
+    notice = "";
+    if (!isRecording && !busy) {
+        bubble().hide();
+    }
+    if (status.get() == text) {
+        status = readyStatus();
+    }
+}
+
+void DictationController::askCloudConfirmation(CleanupEngine e, ConsentDialog dialog) {
+    if (!isCloud(e) || prefs_.boolean(CloudConsent::prefKey(e)) || confirming) {
+        return;
+    }
+    confirming = true;
+    onMain([e, dialog](DictationController& s) { s.windows_->cloudConfirmation(e, dialog); });
+}
+
+void DictationController::pasteRawInstead() {
+    if (busy || isRecording || lastRaw.get().empty()) {
+        return;
+    }
+    mode = HotkeyMode::dictate;
+    busy = true;
+    pasteTarget = workspace_->frontmostApplication();
+    log("paste raw instead");
+    lastWasCleaned = false;
+    paste(lastRaw, false);
+}
+
+void DictationController::paste(const std::string& text, bool keepLineBreaks) {
+    const std::string shaped = keepLineBreaks ? text : PasteText::singleLine(text);
+    const std::int64_t start = main_.nowMs();
+    if (!permissions_->accessibilityTrusted()) {
+        paster_->copy(shaped);
+        finish("Copied (no Accessibility to paste)");
+        return;
+    }
+    if (!PasteFocus::same(pasteTarget, workspace_->frontmostApplication())) {
+        paster_->copy(shaped);
+        log("paste skipped: focus changed since the hotkey was released; text left on the "
+            "clipboard");
+        finish(PasteFocus::changedStatus);
+        return;
+    }
+    const std::int64_t preMs = main_.nowMs() - start;
+    paster_->paste(shaped, pasteTarget, preMs, [weak = weak_from_this()](bool pasted) {
+        if (auto self = weak.lock()) {
+            self->finish(pasted ? ready : PasteFocus::changedStatus);
+        }
+    });
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dictation/controller/AppWindows.h"
+#include "Dictation/controller/CleanupProviders.h"
+#include "Dictation/controller/LivePreview.h"
+#include "Dictation/controller/OnDeviceService.h"
+#include "Dictation/controller/Paster.h"
+#include "Dictation/hotkeys/Hotkey.h"
+#include "Dictation/keys/APIKeyCache.h"
+#include "Dictation/platform/Permissions.h"
+#include "Dictation/platform/SystemSounds.h"
+#include "Dictation/platform/Workspace.h"
+#include "DictationKit/CleanupEngine.h"
+#include "DictationKit/CleanupSkip.h"
+#include "DictationKit/Dispatch.h"
+#include "DictationKit/FocusTarget.h"
+#include "DictationKit/HotkeyMode.h"
+#include "DictationKit/Observable.h"
+#include "DictationKit/Report.h"
+#include "DictationKit/WriteFailure.h"
+#include "DictationKit/WriteGate.h"
+#include "DictationKit/WriteRefusal.h"
+
+class AudioRecorder;
+class PreferenceStore;
+class Transcriber;
+struct WhisperResult;
+
+// The dictation controller: runs one dictation from key down to paste, holds the status line,
+// the notices and the record of the last dictation. One lives for the whole process; everything
+// here runs on the main thread except the transcription job on `whisperQueue`.
+class DictationController : public std::enable_shared_from_this<DictationController> {
+  public:
+    // Everything the controller works with, given at creation.
+    struct Services {
+        MainQueue& main;
+        PreferenceStore& prefs;
+        // The dictation key (from "hotkeyCode") and the Write key (the effective Write key code).
+        std::shared_ptr<Hotkey> hotkey;
+        std::shared_ptr<Hotkey> writeHotkey;
+        std::shared_ptr<AudioRecorder> recorder;
+        // The serial "whisper" queue: transcriptions and model loading.
+        std::shared_ptr<TaskQueue> whisperQueue;
+        std::shared_ptr<LivePreview> preview;
+        std::shared_ptr<Paster> paster;
+        std::shared_ptr<Permissions> permissions;
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<SystemSounds> sounds;
+        std::shared_ptr<AppWindows> windows;
+        std::shared_ptr<APIKeyCache> keys;
+        // The on-device model's availability, context size and warm-ups.
+        std::shared_ptr<OnDeviceService> onDevice;
+        std::shared_ptr<CleanupProviders> providers;
+    };
+
+    // Reads the engine and the cloud provider from the preferences and tells the Paster where to
+    // ask for the current hotkey's code.
+    static std::shared_ptr<DictationController> create(Services services);
+    DictationController(const DictationController&) = delete;
+    DictationController& operator=(const DictationController&) = delete;
+
+    // --- Fields (published ones notify observers; written on the main thread only) ---------
+    Observable<std::string> status{"Starting\u2026"};
+    Observable<bool> isRecording{false};
+    Observable<std::string> lastRaw{""};
+    Observable<bool> lastWasCleaned{false};
+    std::optional<Report::Dictation> lastDictation;
+    Observable<CleanupEngine> engine{CleanupEngine::claude};
+    Observable<CleanupEngine> cloudProvider{CleanupEngine::claude};
+    Observable<std::string> engineMessage{""};
+    Observable<std::string> lastSkip{""};
+    const std::shared_ptr<Hotkey> hotkey;
+    const std::shared_ptr<Hotkey> writeHotkey;
+    HotkeyMode mode = HotkeyMode::dictate;
+    Observable<std::string> notice{""};
+    const std::shared_ptr<AudioRecorder> recorder;
+    // The loaded transcriber; absent until a model has loaded.
+    std::shared_ptr<Transcriber> whisper;
+    const std::shared_ptr<TaskQueue> whisperQueue;
+    std::chrono::system_clock::time_point pressStart;
+    std::optional<FocusTarget> pasteTarget;
+    const std::shared_ptr<LivePreview> preview;
+    Observable<bool> busy{false};
+    // Start-up state (set and read by the start-up sequence).
+    bool setUpDone = false;
+    bool consentSeeded = false;
+    bool onboardingOpen = false;
+    bool keyPromptShown = false;
+    bool waitingForPermissions = false;
+    bool keyDueLogged = false;
+    // A cloud confirmation dialog is queued or open; the dialog's answer clears it.
+    bool confirming = false;
+    std::shared_ptr<WorkItem> warmTimer;
+    std::string lastPermissions;
+    bool hotkeyRetrying = false;
+    // The cloud engine whose confirmation is due when the current dictation ends.
+    std::optional<CleanupEngine> askConfirmAfterPaste;
+    // The next "Ready" is replaced by the skip note.
+    bool skipNote = false;
+
+    // The dictation key currently has an event tap.
+    bool hotkeyActive() const;
+    // "Ready", or "Hotkey off: needs Accessibility" while the dictation key has no tap.
+    std::string readyStatus() const;
+    // The key code of the key that started the current or last recording.
+    std::int64_t currentHotkeyCode() const;
+
+    // Installs the six callbacks on the two monitors; each holds the controller weakly.
+    void installHotkeyCallbacks();
+
+    // --- Operations (main thread) -----------------------------------------------------
+    void startRecording(HotkeyMode mode);
+    void stopRecording();
+    void cancelRecording();
+    void pasteRawInstead();
+    // Ends an attempt: hides the bubble, clears `busy`, sets the status, runs the deferred skip
+    // note and cloud confirmation.
+    void finish(const std::string& status);
+    // A refusal or failure notice in the status line and the bubble for 4 s.
+    void showNotice(const std::string& text);
+    void clearNotice(const std::string& text);
+    // Dictated text is flattened to one line; Write replies keep their line breaks.
+    void paste(const std::string& text, bool keepLineBreaks);
+    // Queues one cloud confirmation dialog, unless one is queued or open already.
+    void askCloudConfirmation(CleanupEngine engine, ConsentDialog dialog);
+
+    // The platform, windows and preferences the controller works with (for the start-up
+    // sequence and the shell).
+    MainQueue& main() { return main_; }
+    PreferenceStore& prefs() { return prefs_; }
+    Permissions& permissions() { return *permissions_; }
+    Workspace& workspace() { return *workspace_; }
+    SystemSounds& sounds() { return *sounds_; }
+    AppWindows& windows() { return *windows_; }
+    APIKeyCache& keys() { return *keys_; }
+    OnDeviceService& onDevice() { return *onDevice_; }
+    Paster& paster() { return *paster_; }
+
+  private:
+    explicit DictationController(Services services);
+
+    // Runs `action` on this controller on the main queue, `ms` later, unless it is gone.
+    template <typename Action>
+    std::shared_ptr<WorkItem> later(std::int64_t ms, Action action);
+    template <typename Action>
+    void onMain(Action action);
+
+    void transcribed(std::string text, HotkeyMode jobMode);
+    void runDictation(const std::string& raw);
+    void cleanupFinished(const std::string& after, const std::string& line,
+                         const std::optional<CleanupSkip>& skip, const std::string& raw,
+                         CleanupEngine effective);
+    void runWrite(const std::string& instruction);
+    void writeFinished(const std::optional<std::string>& text, const std::string& line,
+                       const std::optional<WriteFailure>& failure, CleanupEngine provider);
+    // The Write gate's answer for the current cloud provider, without waiting for the key cache.
+    std::optional<WriteRefusal> writeRefusal() const;
+    bool confirmed(CleanupEngine engine) const;
+    // The refusal for the log: its case name and provider, "noKey(openai)".
+    static std::string refusalText(const WriteRefusal& refusal);
+    void playSound(SoundEvent event);
+    PreviewBubble& bubble() { return preview->bubble(); }
+
+    MainQueue& main_;
+    PreferenceStore& prefs_;
+    std::shared_ptr<Paster> paster_;
+    std::shared_ptr<Permissions> permissions_;
+    std::shared_ptr<Workspace> workspace_;
+    std::shared_ptr<SystemSounds> sounds_;
+    std::shared_ptr<AppWindows> windows_;
+    std::shared_ptr<APIKeyCache> keys_;
+    std::shared_ptr<OnDeviceService> onDevice_;
+    std::shared_ptr<CleanupProviders> providers_;
+};
+
+template <typename Action>
+std::shared_ptr<WorkItem> DictationController::later(std::int64_t ms, Action action) {
+    return main_.after(ms, [weak = weak_from_this(), action = std::move(action)]() mutable {
+        if (auto self = weak.lock()) {
+            action(*self);
+        }
+    });
+}
+
+template <typename Action>
+void DictationController::onMain(Action action) {
+    main_.async([weak = weak_from_this(), action = std::move(action)]() mutable {
+        if (auto self = weak.lock()) {
+            action(*self);
+        }
+    });
+}

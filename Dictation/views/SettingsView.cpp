@@ -1,0 +1,590 @@
+#include "Dictation/views/SettingsView.h"
+
+#include <utility>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "Dictation/views/APIKeyField.h"
+#include "Dictation/views/DelayRow.h"
+#include "DictationKit/CloudConsent.h"
+#include "DictationKit/Disclosure.h"
+#include "DictationKit/EngineGate.h"
+#include "DictationKit/FirstRunKey.h"
+#include "DictationKit/Report.h"
+#include "DictationKit/WriteGate.h"
+#include "DictationKit/WriteHotkey.h"
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const QColor orange(0xFF, 0x95, 0x00);
+
+// The secondary text colour of the current palette.
+QColor secondary(const QWidget& widget) {
+    return widget.palette().color(QPalette::Disabled, QPalette::WindowText);
+}
+
+void scaleFont(QWidget& widget, double factor, bool bold = false) {
+    QFont font = widget.font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    if (bold) {
+        font.setWeight(QFont::DemiBold);
+    }
+    widget.setFont(font);
+}
+
+void colour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+// A caption (caption size), wrapped, in `colour`.
+QLabel* caption(QWidget* parent, const QColor& colour, const std::string& text = {}) {
+    auto* label = new QLabel(qt(text), parent);
+    label->setWordWrap(true);
+    scaleFont(*label, 0.85);
+    ::colour(*label, colour);
+    return label;
+}
+
+// A column of captions, leading, 4 points apart.
+QVBoxLayout* captionColumn() {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+QLabel* subheadline(const char* text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    scaleFont(*label, 0.95, true);
+    return label;
+}
+
+// A section: its header in headline size above a framed form.
+std::pair<QWidget*, QFormLayout*> section(const char* title, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QLabel(QString::fromUtf8(title), box);
+    header->setObjectName(QStringLiteral("sectionHeader"));
+    scaleFont(*header, 1.15, true);
+    column->addWidget(header);
+    auto* frame = new QFrame(box);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* form = new QFormLayout(frame);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(frame);
+    return {box, form};
+}
+
+QComboBox* picker(const char* name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromUtf8(name));
+    return box;
+}
+
+QCheckBox* toggle(const char* title, const char* name, QWidget* parent) {
+    auto* box = new QCheckBox(QString::fromUtf8(title), parent);
+    box->setObjectName(QString::fromUtf8(name));
+    return box;
+}
+
+void select(QComboBox& box, const QVariant& data) {
+    const QSignalBlocker blocker(box);
+    box.setCurrentIndex(box.findData(data));
+}
+
+void setItemEnabled(QComboBox& box, int index, bool enabled) {
+    if (auto* items = qobject_cast<QStandardItemModel*>(box.model())) {
+        if (QStandardItem* item = items->item(index)) {
+            item->setEnabled(enabled);
+        }
+    }
+}
+
+void check(QCheckBox& box, bool on) {
+    const QSignalBlocker blocker(box);
+    box.setChecked(on);
+}
+
+// Shows `text` in `label`, hiding the label while there is none.
+void showText(QLabel& label, const std::string& text) {
+    label.setText(qt(text));
+    label.setVisible(!text.empty());
+}
+
+template <typename T, typename Handler>
+std::shared_ptr<void> watch(Observable<T>& field, Handler handler) {
+    return std::make_shared<typename Observable<T>::Subscription>(
+        field.subscribe([handler](const T&) { handler(); }));
+}
+
+}  // namespace
+
+SettingsView::SettingsView(std::shared_ptr<SettingsModel> model,
+                           std::function<void(const std::string&)> openURL, QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(model)),
+      controller_(model_->controller()),
+      openURL_(std::move(openURL)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(20, 20, 20, 20);
+    sections->setSpacing(18);
+    sections->addWidget(generalSection());
+    sections->addWidget(writeSection());
+    sections->addWidget(cleanupSection());
+    sections->addWidget(pasteSection());
+    sections->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    setFixedWidth(windowWidth);
+    setMinimumHeight(minimumWindowHeight);
+    observe();
+    refreshAll();
+}
+
+SettingsView::~SettingsView() = default;
+
+QSize SettingsView::sizeHint() const {
+    return {windowWidth, idealWindowHeight};
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    refreshAll();
+    QWidget::showEvent(event);
+}
+
+// --- Labels ---------------------------------------------------------------------------------
+
+std::string SettingsView::modelEntryLabel(const WhisperModel& model, bool present) {
+    const auto open = model.name.find(" (");
+    const std::string name = open == std::string::npos ? model.name : model.name.substr(0, open);
+    return present ? name : name + " (downloads)";
+}
+
+std::string SettingsView::modelDetail(const WhisperModel& model) {
+    const auto open = model.name.find('(');
+    if (open == std::string::npos || model.name.empty() || model.name.back() != ')') {
+        return "";
+    }
+    return model.name.substr(open + 1, model.name.size() - open - 2);
+}
+
+std::string SettingsView::engineEntryLabel(CleanupEngine engine, bool selectable) {
+    switch (engine) {
+        case CleanupEngine::claude:
+        case CleanupEngine::openai:
+            return "Cloud: " + label(engine);
+        case CleanupEngine::onDevice:
+            return selectable ? "On-device" : "On-device (needs macOS 26)";
+        case CleanupEngine::off:
+            return "Off (raw)";
+    }
+    return "";
+}
+
+std::string SettingsView::keyLine(CleanupEngine provider, bool stored) {
+    return company(provider) +
+           (stored ? " API key: stored in Keychain \u2713" : " API key: none (raw text is pasted)");
+}
+
+std::string SettingsView::privacyLinkText(CleanupEngine engine) {
+    return engine == CleanupEngine::openai ? "OpenAI API data privacy"
+                                           : company(engine) + " privacy policy";
+}
+
+// --- Sections -------------------------------------------------------------------------------
+
+QWidget* SettingsView::generalSection() {
+    auto [box, form] = section("General", this);
+    hotkey_ = picker("hotkey", box);
+    for (const auto& key : FirstRunKey::keyChoices) {
+        hotkey_->addItem(qt(key.label), QVariant::fromValue<qlonglong>(key.code));
+    }
+    form->addRow(QStringLiteral("Hold-to-talk key"), hotkey_);
+    connect(hotkey_, &QComboBox::activated, this,
+            [this](int index) { model_->setHotkey(hotkey_->itemData(index).toLongLong()); });
+
+    speechModel_ = picker("speechModel", box);
+    form->addRow(QStringLiteral("Speech model"), speechModel_);
+    connect(speechModel_, &QComboBox::activated, this, [this](int index) {
+        model_->setModelID(speechModel_->itemData(index).toString().toStdString());
+    });
+    auto* captions = captionColumn();
+    modelDetail_ = caption(box, secondary(*this));
+    modelDetail_->setObjectName(QStringLiteral("modelDetail"));
+    status_ = caption(box, secondary(*this));
+    status_->setObjectName(QStringLiteral("status"));
+    captions->addWidget(modelDetail_);
+    captions->addWidget(status_);
+    form->addRow(captions);
+
+    sounds_ = toggle("Start/stop sounds", "sounds", box);
+    connect(sounds_, &QCheckBox::toggled, this, [this](bool on) { model_->setSounds(on); });
+    form->addRow(sounds_);
+    livePreview_ = toggle("Show live preview", "livePreview", box);
+    connect(livePreview_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setLivePreview(on); });
+    form->addRow(livePreview_);
+
+    bubbleStyle_ = picker("bubbleStyle", box);
+    bubbleStyle_->addItem(QStringLiteral("Comic"), qt(rawValue(BubbleStyle::comic)));
+    bubbleStyle_->addItem(QStringLiteral("Classic"), qt(rawValue(BubbleStyle::classic)));
+    form->addRow(QStringLiteral("Bubble style"), bubbleStyle_);
+    connect(bubbleStyle_, &QComboBox::activated, this, [this](int index) {
+        const auto raw = bubbleStyle_->itemData(index).toString().toStdString();
+        model_->setBubbleStyle(fromRaw<BubbleStyle>(raw).value_or(BubbleStyle::comic));
+    });
+
+    launchAtLogin_ = toggle("Launch at login", "launchAtLogin", box);
+    connect(launchAtLogin_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setLaunchAtLogin(on); });
+    form->addRow(launchAtLogin_);
+    return box;
+}
+
+QWidget* SettingsView::writeSection() {
+    auto [box, form] = section("Write mode", this);
+    writeEnabled_ = toggle("Write mode", "writeEnabled", box);
+    connect(writeEnabled_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setWriteEnabled(on); });
+    form->addRow(writeEnabled_);
+
+    writeKey_ = picker("writeKey", box);
+    writeKey_->addItem(QStringLiteral("None"), QVariant::fromValue<qlonglong>(WriteHotkey::none));
+    for (const auto& key : FirstRunKey::keyChoices) {
+        writeKey_->addItem(qt(key.label), QVariant::fromValue<qlonglong>(key.code));
+    }
+    form->addRow(QStringLiteral("Write key"), writeKey_);
+    connect(writeKey_, &QComboBox::activated, this,
+            [this](int index) { model_->setWriteHotkey(writeKey_->itemData(index).toLongLong()); });
+
+    auto* captions = captionColumn();
+    hotkeyMessage_ = caption(box, orange);
+    hotkeyMessage_->setObjectName(QStringLiteral("hotkeyMessage"));
+    pickWriteKey_ = caption(box, orange, "Pick a Write key to use Write mode.");
+    pickWriteKey_->setObjectName(QStringLiteral("pickWriteKey"));
+    writeCaption_ = caption(box, secondary(*this));
+    writeCaption_->setObjectName(QStringLiteral("writeCaption"));
+    captions->addWidget(hotkeyMessage_);
+    captions->addWidget(pickWriteKey_);
+    captions->addWidget(writeCaption_);
+    form->addRow(captions);
+    return box;
+}
+
+QWidget* SettingsView::cleanupSection() {
+    auto [box, form] = section("Cleanup", this);
+    engine_ = picker("engine", box);
+    form->addRow(QStringLiteral("Cleanup engine"), engine_);
+    connect(engine_, &QComboBox::activated, this, [this](int index) {
+        const auto raw = engine_->itemData(index).toString().toStdString();
+        if (const auto engine = fromRaw<CleanupEngine>(raw)) {
+            model_->chooseEngine(*engine);
+        }
+    });
+
+    // The provider picker in segmented style: two exclusive buttons side by side.
+    auto* segments = new QWidget(box);
+    segments->setObjectName(QStringLiteral("cloudProvider"));
+    auto* row = new QHBoxLayout(segments);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    provider_ = new QButtonGroup(segments);
+    provider_->setExclusive(true);
+    for (const CleanupEngine engine : cloudProviders) {
+        auto* button = new QPushButton(qt(label(engine)), segments);
+        button->setCheckable(true);
+        button->setObjectName(qt("provider-" + rawValue(engine)));
+        provider_->addButton(button, static_cast<int>(engine));
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    form->addRow(QStringLiteral("Cloud provider"), segments);
+    connect(provider_, &QButtonGroup::idClicked, this, [this](int id) {
+        model_->chooseCloudProvider(static_cast<CleanupEngine>(id));
+        refreshCleanup();
+    });
+
+    auto* captions = captionColumn();
+    engineMessage_ = caption(box, orange);
+    engineMessage_->setObjectName(QStringLiteral("engineMessage"));
+    onDevice_ = caption(box, secondary(*this));
+    onDevice_->setObjectName(QStringLiteral("onDeviceAvailability"));
+    disclosure_ = caption(box, secondary(*this));
+    disclosure_->setObjectName(QStringLiteral("disclosure"));
+    privacy_ = caption(box, palette().color(QPalette::Link));
+    privacy_->setObjectName(QStringLiteral("privacyLink"));
+    privacy_->setTextFormat(Qt::RichText);
+    privacy_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(privacy_, &QLabel::linkActivated, this, [this](const QString& url) {
+        if (openURL_) {
+            openURL_(url.toStdString());
+        }
+    });
+    notConfirmed_ = caption(box, orange);
+    notConfirmed_->setObjectName(QStringLiteral("notConfirmed"));
+    for (QLabel* label : {engineMessage_, onDevice_, disclosure_, privacy_, notConfirmed_}) {
+        captions->addWidget(label);
+    }
+    form->addRow(captions);
+
+    keyLine_ = new QLabel(box);
+    keyLine_->setObjectName(QStringLiteral("keyLine"));
+    form->addRow(keyLine_);
+    APIKeyField::Actions actions;
+    actions.save = [this] { model_->saveKey(); };
+    actions.remove = [this] { model_->removeKey(); };
+    actions.inputChanged = [this](const std::string& text) { model_->setKeyInput(text); };
+    keyField_ = new APIKeyField(controller_.cloudProvider().get(), false, actions, box);
+    keyField_->setObjectName(QStringLiteral("apiKeyField"));
+    form->addRow(keyField_);
+    message_ = caption(box, secondary(*this));
+    message_->setObjectName(QStringLiteral("message"));
+    form->addRow(message_);
+    skipLine_ = caption(box, secondary(*this));
+    skipLine_->setObjectName(QStringLiteral("skipLine"));
+    form->addRow(skipLine_);
+    report_ = new QPushButton(qt(Report::menuTitle), box);
+    report_->setObjectName(QStringLiteral("report"));
+    connect(report_, &QPushButton::clicked, this, [this] { controller_.reportProblem(); });
+    form->addRow(report_);
+    return box;
+}
+
+QWidget* SettingsView::pasteSection() {
+    auto [box, form] = section("Advanced: paste", this);
+    form->addRow(subheadline("Local", box));
+    pasteLocal_ = new DelayRow(
+        20, 2000, 10, [this](std::int64_t ms) { model_->setPasteLocal(ms); }, box);
+    pasteLocal_->setObjectName(QStringLiteral("pasteLocal"));
+    form->addRow(QStringLiteral("Paste delay"), pasteLocal_);
+    restoreLocal_ = new DelayRow(
+        100, 5000, 50, [this](std::int64_t ms) { model_->setRestoreLocal(ms); }, box);
+    restoreLocal_->setObjectName(QStringLiteral("restoreLocal"));
+    form->addRow(QStringLiteral("Restore delay"), restoreLocal_);
+
+    form->addRow(subheadline("Remote Desktop", box));
+    form->addRow(caption(box, secondary(*this),
+                         "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos)."));
+    restoreRDP_ = new DelayRow(
+        1000, 5000, 50, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
+    restoreRDP_->setObjectName(QStringLiteral("restoreRDP"));
+    form->addRow(QStringLiteral("Restore delay"), restoreRDP_);
+
+    rdpKeys_ = picker("rdpKeys", box);
+    rdpKeys_->addItem(QStringLiteral("Auto (Ctrl+V)"), qt(rawValue(PasteKeys::auto_)));
+    rdpKeys_->addItem(QStringLiteral("Cmd+V"), qt(rawValue(PasteKeys::cmd)));
+    rdpKeys_->addItem(QStringLiteral("Ctrl+V"), qt(rawValue(PasteKeys::ctrl)));
+    form->addRow(QStringLiteral("Remote Desktop paste keys"), rdpKeys_);
+    connect(rdpKeys_, &QComboBox::activated, this, [this](int index) {
+        const auto raw = rdpKeys_->itemData(index).toString().toStdString();
+        model_->setRDPKeys(fromRaw<PasteKeys>(raw).value_or(PasteKeys::auto_));
+    });
+    restoreClipboardRDP_ =
+        toggle("Restore clipboard after Remote Desktop paste", "restoreClipboardRDP", box);
+    connect(restoreClipboardRDP_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setRestoreClipboardRDP(on); });
+    form->addRow(restoreClipboardRDP_);
+    refocusRDP_ = toggle("Refocus Remote Desktop before paste", "refocusRDP", box);
+    connect(refocusRDP_, &QCheckBox::toggled, this, [this](bool on) { model_->setRefocusRDP(on); });
+    form->addRow(refocusRDP_);
+    form->addRow(caption(box, secondary(*this),
+                         "Talvex switches to itself and back (about 0.1 s) so Windows App picks "
+                         "up the new text before the paste keys."));
+    return box;
+}
+
+// --- Binding --------------------------------------------------------------------------------
+
+void SettingsView::observe() {
+    SettingsModel& m = *model_;
+    auto general = [this] { refreshGeneral(); };
+    auto write = [this] { refreshWrite(); };
+    auto cleanup = [this] { refreshCleanup(); };
+    auto paste = [this] { refreshPaste(); };
+    subscriptions_ = {
+        watch(m.hotkey,
+              [this] {
+                  refreshGeneral();
+                  refreshWrite();
+              }),
+        watch(m.modelID, general),
+        watch(m.sounds, general),
+        watch(m.livePreview, general),
+        watch(m.bubbleStyle, general),
+        watch(m.launchAtLogin, general),
+        watch(m.writeEnabled, write),
+        watch(m.writeHotkey, write),
+        watch(m.hotkeyMessage, write),
+        watch(m.keyInput, cleanup),
+        watch(m.hasKey, cleanup),
+        watch(m.message, cleanup),
+        watch(m.rdpKeys, paste),
+        watch(m.pasteLocal, paste),
+        watch(m.restoreLocal, paste),
+        watch(m.restoreRDP, paste),
+        watch(m.restoreClipboardRDP, paste),
+        watch(m.refocusRDP, paste),
+        watch(controller_.status(), general),
+        watch(controller_.engine(), cleanup),
+        watch(controller_.cloudProvider(),
+              [this] {
+                  refreshWrite();
+                  refreshCleanup();
+              }),
+        watch(controller_.engineMessage(), cleanup),
+        watch(controller_.lastSkip(), cleanup),
+    };
+    // A consent given in a dialog changes the "isn't confirmed yet" line. The consent keys are
+    // written on the main thread, where this view lives.
+    consentWatch_ = m.prefs().observe([this](const std::string& key) {
+        for (const CleanupEngine engine : cloudProviders) {
+            if (key == CloudConsent::prefKey(engine)) {
+                refreshCleanup();
+            }
+        }
+    });
+}
+
+void SettingsView::refreshAll() {
+    refreshGeneral();
+    refreshWrite();
+    refreshCleanup();
+    refreshPaste();
+}
+
+void SettingsView::refreshModels() {
+    const QSignalBlocker blocker(speechModel_);
+    const std::vector<WhisperModel> models = controller_.models();
+    // The status changes often while a model downloads: the entries are relabelled in place, so
+    // an open list stays open.
+    if (speechModel_->count() != static_cast<int>(models.size())) {
+        speechModel_->clear();
+        for (const WhisperModel& model : models) {
+            speechModel_->addItem(QString(), qt(model.id));
+        }
+    }
+    std::string detail;
+    for (int i = 0; i < static_cast<int>(models.size()); ++i) {
+        const WhisperModel& model = models[static_cast<std::size_t>(i)];
+        speechModel_->setItemText(i, qt(modelEntryLabel(model, controller_.isPresent(model))));
+        speechModel_->setItemData(i, qt(model.id));
+        if (model.id == model_->modelID.get()) {
+            detail = modelDetail(model);
+        }
+    }
+    speechModel_->setCurrentIndex(speechModel_->findData(qt(model_->modelID.get())));
+    showText(*modelDetail_, detail);
+}
+
+void SettingsView::refreshGeneral() {
+    const SettingsModel& m = *model_;
+    select(*hotkey_, QVariant::fromValue<qlonglong>(m.hotkey.get()));
+    refreshModels();
+    status_->setText(qt("Status: " + controller_.status().get()));
+    check(*sounds_, m.sounds.get());
+    check(*livePreview_, m.livePreview.get());
+    select(*bubbleStyle_, qt(rawValue(m.bubbleStyle.get())));
+    check(*launchAtLogin_, m.launchAtLogin.get());
+}
+
+void SettingsView::refreshWrite() {
+    const SettingsModel& m = *model_;
+    check(*writeEnabled_, m.writeEnabled.get());
+    for (int i = 0; i < writeKey_->count(); ++i) {
+        const auto code = writeKey_->itemData(i).toLongLong();
+        setItemEnabled(*writeKey_, i, code == WriteHotkey::none || code != m.hotkey.get());
+    }
+    select(*writeKey_, QVariant::fromValue<qlonglong>(m.writeHotkey.get()));
+    writeKey_->setEnabled(m.writeEnabled.get());
+    showText(*hotkeyMessage_, m.hotkeyMessage.get());
+    pickWriteKey_->setVisible(m.writeEnabled.get() && m.writeHotkey.get() == WriteHotkey::none);
+    writeCaption_->setText(
+        qt(WriteGate::caption(WriteGate::provider(controller_.cloudProvider().get()))));
+}
+
+void SettingsView::refreshCleanup() {
+    const SettingsModel& m = *model_;
+    const CleanupEngine engine = controller_.engine().get();
+    const CleanupEngine provider = controller_.cloudProvider().get();
+    const OnDeviceAvailability availability = controller_.onDeviceAvailability();
+    const bool onDeviceSelectable = EngineGate::selectable(CleanupEngine::onDevice, availability);
+    {
+        const QSignalBlocker blocker(engine_);
+        engine_->clear();
+        for (const CleanupEngine choice : choices(provider)) {
+            engine_->addItem(qt(engineEntryLabel(choice, onDeviceSelectable)),
+                             qt(rawValue(choice)));
+            if (choice == CleanupEngine::onDevice) {
+                setItemEnabled(*engine_, engine_->count() - 1, onDeviceSelectable);
+            }
+        }
+        engine_->setCurrentIndex(engine_->findData(qt(rawValue(engine))));
+    }
+    if (QAbstractButton* button = provider_->button(static_cast<int>(provider))) {
+        const QSignalBlocker blocker(provider_);
+        button->setChecked(true);
+    }
+
+    showText(*engineMessage_, controller_.engineMessage().get());
+    showText(*onDevice_, availability.text());
+    showText(*disclosure_, Disclosure::caption(engine));
+    if (isCloud(engine)) {
+        privacy_->setText(qt("<a href=\"" + Disclosure::privacy(engine) + "\">" +
+                             privacyLinkText(engine) + "</a>"));
+        privacy_->setVisible(true);
+        const bool confirmed = m.prefs().boolean(CloudConsent::prefKey(engine));
+        showText(*notConfirmed_,
+                 confirmed ? ""
+                           : label(engine) +
+                                 " isn't confirmed yet: dictations paste raw until you choose "
+                                 "Continue.");
+    } else {
+        privacy_->setVisible(false);
+        showText(*notConfirmed_, "");
+    }
+
+    const bool stored = m.hasKeyFor(provider);
+    keyLine_->setText(qt(keyLine(provider, stored)));
+    keyField_->setProvider(provider);
+    keyField_->setInput(m.keyInput.get());
+    keyField_->setCanRemove(stored);
+    showText(*message_, m.message.get());
+    const std::string& skip = controller_.lastSkip().get();
+    showText(*skipLine_, skip.empty() ? "" : Report::lastSkipLine(skip));
+}
+
+void SettingsView::refreshPaste() {
+    const SettingsModel& m = *model_;
+    pasteLocal_->setValue(m.pasteLocal.get());
+    restoreLocal_->setValue(m.restoreLocal.get());
+    restoreRDP_->setValue(m.restoreRDP.get());
+    select(*rdpKeys_, qt(rawValue(m.rdpKeys.get())));
+    check(*restoreClipboardRDP_, m.restoreClipboardRDP.get());
+    check(*refocusRDP_, m.refocusRDP.get());
+}

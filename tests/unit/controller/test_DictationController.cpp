@@ -1,0 +1,1055 @@
+// The dictation controller on the virtual clock: whole dictations from key down to paste, with
+// doubles for every worker and platform service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/controller/DictationController.h"
+#include "DictationKit/PasteFocus.h"
+#include "DictationKit/Report.h"
+#include "DictationKit/Write.h"
+#include "DictationKit/WriteGate.h"
+#include "tests/support/FakeAPIKeyCache.h"
+#include "tests/support/FakeAppWindows.h"
+#include "tests/support/FakeCleanupProviders.h"
+#include "tests/support/FakeKeyboardTap.h"
+#include "tests/support/FakeLivePreview.h"
+#include "tests/support/FakeOnDeviceService.h"
+#include "tests/support/FakePaster.h"
+#include "tests/support/FakePermissions.h"
+#include "tests/support/FakeRecorder.h"
+#include "tests/support/FakeSystemSounds.h"
+#include "tests/support/FakeTranscriber.h"
+#include "tests/support/FakeWorkspace.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string recording = "Recording\u2026";
+const std::string transcribing = "Transcribing\u2026";
+
+WhisperResult heard(std::string text, float minNoSpeech = 0.1f, float noSpeech = 0.2f) {
+    return {std::move(text), noSpeech, minNoSpeech, false};
+}
+
+class Controller : public ::testing::Test {
+  protected:
+    // Fresh preferences, doubles and controller (cases of a table start again from here).
+    void SetUp() override {
+        app.reset();
+        prefs.reset();
+        std::filesystem::remove(dir.path() / "preferences.json");
+        prefs = std::make_unique<PreferenceStore>(dir.path() / "preferences.json");
+        registerDefaultPreferences(*prefs);
+        prefs->setString(PrefKey::cleanupEngine, "off");
+        hotkey = std::make_shared<Hotkey>(61, hotkeyTaps, main);
+        writeHotkey = std::make_shared<Hotkey>(54, writeTaps, main);
+        hotkey->start();
+        writeHotkey->start();
+        recorder = std::make_shared<FakeRecorder>();
+        whisperQueue = std::make_shared<ManualQueue>("whisper");
+        preview = std::make_shared<FakeLivePreview>();
+        paster = std::make_shared<FakePaster>();
+        permissions = std::make_shared<FakePermissions>();
+        workspace = std::make_shared<FakeWorkspace>();
+        workspace->setFrontmost(FocusTarget{4242, "org.example.Editor"});
+        sounds = std::make_shared<FakeSystemSounds>();
+        windows = std::make_shared<FakeAppWindows>();
+        keys = std::make_shared<FakeAPIKeyCache>();
+        onDevice = std::make_shared<FakeOnDeviceService>(main.clock());
+        providers = std::make_shared<FakeCleanupProviders>();
+        transcriber = std::make_shared<FakeTranscriber>();
+        logs.clear();
+        make();
+    }
+    void TearDown() override {
+        whisperQueue->runAll();
+        main.runUntilIdle();
+    }
+
+    // (Re)creates the controller from the current preferences, with a model loaded.
+    void make() {
+        app = DictationController::create({main, *prefs, hotkey, writeHotkey, recorder,
+                                           whisperQueue, preview, paster, permissions, workspace,
+                                           sounds, windows, keys, onDevice, providers});
+        app->installHotkeyCallbacks();
+        app->whisper = transcriber;
+        busyWasSet = false;
+        busyTrace = app->busy.subscribe([this](bool b) { busyWasSet = busyWasSet || b; });
+    }
+
+    Hotkey& keyFor(HotkeyMode m) { return m == HotkeyMode::write ? *writeHotkey : *hotkey; }
+    // Holds the key for `heldMs` of virtual time while the microphone hears `audioSeconds` of
+    // a steady level, then lets go.
+    void hold(std::int64_t heldMs, double audioSeconds = 1.0, float level = 0.1f,
+              HotkeyMode m = HotkeyMode::dictate) {
+        keyFor(m).onDown();
+        recorder->feed(audioSeconds, level);
+        main.advance(heldMs);
+        keyFor(m).onUp();
+    }
+    // Runs the queued transcription and what it hands back to the main queue.
+    void transcribe() {
+        whisperQueue->runAll();
+        main.runUntilIdle();
+    }
+    // A whole dictation of one second that Whisper hears as `text`.
+    void dictate(const std::string& text, HotkeyMode m = HotkeyMode::dictate) {
+        transcriber->enqueue(heard(text));
+        hold(1000, 1.0, 0.1f, m);
+        transcribe();
+    }
+    void confirm(CleanupEngine engine) { prefs->setBoolean(rawValue(engine) + "Confirmed", true); }
+
+    ManualMainQueue main;
+    TempDir dir;
+    std::unique_ptr<PreferenceStore> prefs;
+    LogCapture logs;
+    FakeKeyboardTaps hotkeyTaps;
+    FakeKeyboardTaps writeTaps;
+    std::shared_ptr<Hotkey> hotkey;
+    std::shared_ptr<Hotkey> writeHotkey;
+    std::shared_ptr<FakeRecorder> recorder;
+    std::shared_ptr<ManualQueue> whisperQueue;
+    std::shared_ptr<FakeLivePreview> preview;
+    std::shared_ptr<FakePaster> paster;
+    std::shared_ptr<FakePermissions> permissions;
+    std::shared_ptr<FakeWorkspace> workspace;
+    std::shared_ptr<FakeSystemSounds> sounds;
+    std::shared_ptr<FakeAppWindows> windows;
+    std::shared_ptr<FakeAPIKeyCache> keys;
+    std::shared_ptr<FakeOnDeviceService> onDevice;
+    std::shared_ptr<FakeCleanupProviders> providers;
+    std::shared_ptr<FakeTranscriber> transcriber;
+    std::shared_ptr<DictationController> app;
+    Observable<bool>::Subscription busyTrace;
+    bool busyWasSet = false;
+};
+
+// --- Creation -----------------------------------------------------------------------------
+
+TEST_F(Controller, ReadsEngineAndCloudProviderFromPreferences) {
+    struct Case {
+        std::optional<std::string> engine;
+        std::optional<std::string> cloud;
+        bool rawMode;
+        CleanupEngine wantEngine;
+        CleanupEngine wantCloud;
+    };
+    const std::vector<Case> cases{
+        {"ondevice", "openai", false, CleanupEngine::onDevice, CleanupEngine::openai},
+        {"openai", std::nullopt, true, CleanupEngine::openai, CleanupEngine::openai},
+        {"gpt", std::nullopt, true, CleanupEngine::off, CleanupEngine::claude},
+        {std::nullopt, "ondevice", false, CleanupEngine::claude, CleanupEngine::claude},
+        {"claude", "openai", false, CleanupEngine::claude, CleanupEngine::openai},
+    };
+    for (const auto& c : cases) {
+        prefs->remove(PrefKey::cleanupEngine);
+        prefs->remove(PrefKey::cloudProvider);
+        if (c.engine)
+            prefs->setString(PrefKey::cleanupEngine, *c.engine);
+        if (c.cloud)
+            prefs->setString(PrefKey::cloudProvider, *c.cloud);
+        prefs->setBoolean(PrefKey::rawMode, c.rawMode);
+        make();
+        EXPECT_EQ(app->engine.get(), c.wantEngine) << c.engine.value_or("-");
+        EXPECT_EQ(app->cloudProvider.get(), c.wantCloud) << c.engine.value_or("-");
+    }
+    EXPECT_EQ(app->status.get(), "Starting\u2026");
+    EXPECT_FALSE(app->busy);
+    EXPECT_FALSE(app->isRecording);
+}
+
+TEST_F(Controller, ReadyStatusFollowsTheDictationKeysTap) {
+    EXPECT_EQ(app->readyStatus(), "Ready");
+    hotkey->stop();
+    EXPECT_FALSE(app->hotkeyActive());
+    EXPECT_EQ(app->readyStatus(), "Hotkey off: needs Accessibility");
+}
+
+// --- Key down ------------------------------------------------------------------------------
+
+TEST_F(Controller, KeyDownStartsARecording) {
+    hotkey->onDown();
+    EXPECT_TRUE(app->isRecording);
+    EXPECT_EQ(app->status.get(), recording);
+    EXPECT_EQ(recorder->starts(), 1);
+    EXPECT_EQ(paster->prepares, 1);
+    EXPECT_EQ(sounds->played, Lines{"start"});
+    EXPECT_EQ(preview->starts, 1);
+    EXPECT_EQ(preview->transcriber, transcriber);
+    recorder->feed(std::vector<float>{0.1f, 0.2f, 0.3f});
+    EXPECT_EQ(preview->tailProvider(2), (std::vector<float>{0.2f, 0.3f}));
+    EXPECT_EQ(app->mode, HotkeyMode::dictate);
+    EXPECT_EQ(paster->hotkeyCode(), 61);
+}
+
+TEST_F(Controller, SoundsOffPlaysNothing) {
+    prefs->setBoolean(PrefKey::sounds, false);
+    hold(1000);
+    EXPECT_TRUE(sounds->played.empty());
+}
+
+TEST_F(Controller, KeyDownWithoutATranscriberOnlyBeeps) {
+    app->whisper = nullptr;
+    hotkey->onDown();
+    EXPECT_EQ(sounds->played, Lines{"beep"});
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(recorder->starts(), 0);
+    EXPECT_EQ(app->status.get(), "Starting\u2026");
+    EXPECT_TRUE(logs.lines().empty());
+}
+
+TEST_F(Controller, MicrophoneNotAuthorizedRefusesTheRecording) {
+    struct Case {
+        MicrophoneStatus state;
+        std::string status;
+        Lines log;
+        int windows;
+        int requests;
+    };
+    const std::vector<Case> cases{
+        {MicrophoneStatus::denied,
+         "Microphone access denied",
+         {"record refused: microphone access denied"},
+         1,
+         0},
+        {MicrophoneStatus::restricted,
+         "Microphone access denied",
+         {"record refused: microphone access denied"},
+         1,
+         0},
+        {MicrophoneStatus::notDetermined, "Allow microphone access, then try again", {}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        windows->permissionsOpened = 0;
+        permissions->microphoneRequests = 0;
+        permissions->microphone = c.state;
+        hotkey->onDown();
+        EXPECT_FALSE(app->isRecording);
+        EXPECT_EQ(recorder->starts(), 0);
+        EXPECT_EQ(app->status.get(), c.status);
+        EXPECT_EQ(logs.lines(), c.log);
+        EXPECT_EQ(windows->permissionsOpened, c.windows);
+        EXPECT_EQ(permissions->microphoneRequests, c.requests);
+        EXPECT_TRUE(sounds->played.empty());
+    }
+}
+
+TEST_F(Controller, RecorderThatThrowsLeavesMicUnavailable) {
+    recorder->failStart(AudioError("no microphone input"));
+    hotkey->onDown();
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(app->status.get(), "Mic unavailable");
+    EXPECT_EQ(logs.lines(), Lines{"record start failed: no microphone input"});
+    EXPECT_EQ(paster->prepares, 0);
+    EXPECT_TRUE(sounds->played.empty());
+    EXPECT_EQ(preview->starts, 0);
+}
+
+TEST_F(Controller, OnDeviceEngineWarmsAColdModelAtKeyDown) {
+    app->engine = CleanupEngine::onDevice;
+    // Never warmed, warmed 599 s ago, warmed 601 s ago.
+    const std::vector<std::pair<std::int64_t, std::size_t>> steps{{0, 1}, {599'000, 1}, {2'000, 2}};
+    for (const auto& [waitMs, warmUps] : steps) {
+        main.advance(waitMs);
+        hotkey->onDown();
+        hotkey->onCancel();
+        EXPECT_EQ(onDevice->prewarms.size(), warmUps) << waitMs;
+    }
+    // Other engines never warm it.
+    app->engine = CleanupEngine::claude;
+    main.advance(700'000);
+    hotkey->onDown();
+    EXPECT_EQ(onDevice->prewarms.size(), 2u);
+    EXPECT_EQ(onDevice->prewarms.back(), std::nullopt);
+}
+
+// --- Cancel --------------------------------------------------------------------------------
+
+TEST_F(Controller, AnotherKeyCancelsTheRecording) {
+    hotkey->onDown();
+    preview->bubbleWindow.show("Listening\u2026");
+    logs.clear();
+    sounds->played.clear();
+    hotkey->onCancel();
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(recorder->stops(), 1);
+    EXPECT_EQ(preview->stops, 1);
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+    EXPECT_EQ(logs.lines(), Lines{"recording cancelled: another key pressed"});
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_TRUE(sounds->played.empty());
+    EXPECT_FALSE(busyWasSet);
+    // The release that follows does nothing.
+    hotkey->onUp();
+    EXPECT_EQ(whisperQueue->pending(), 0u);
+    EXPECT_EQ(recorder->stops(), 1);
+}
+
+TEST_F(Controller, CancelWithoutATapShowsTheHotkeyOffStatus) {
+    hotkey->onDown();
+    hotkey->stop();
+    hotkey->onCancel();
+    EXPECT_EQ(app->status.get(), "Hotkey off: needs Accessibility");
+}
+
+TEST_F(Controller, KeyUpAndCancelActOnlyForTheKeyThatStarted) {
+    hotkey->onDown();
+    writeHotkey->onUp();
+    writeHotkey->onCancel();
+    EXPECT_TRUE(app->isRecording);
+    // The other key's own start is ignored while the recording runs.
+    writeHotkey->onDown();
+    EXPECT_EQ(recorder->starts(), 1);
+    EXPECT_EQ(app->mode, HotkeyMode::dictate);
+    hotkey->onCancel();
+    EXPECT_FALSE(app->isRecording);
+}
+
+// --- Key up --------------------------------------------------------------------------------
+
+TEST_F(Controller, ShortPressesAndQuietClips) {
+    struct Case {
+        std::int64_t heldMs;
+        double audioSeconds;
+        float level;
+        std::string status;
+        Lines log;
+    };
+    const std::vector<Case> cases{
+        {149, 0.29, 0.1f, "Ready", {}},
+        {150,
+         0.29,
+         0.1f,
+         "Ready (too short or quiet)",
+         {"dropped clip: 0.29s rms=0.1000 (min 0.3s, rms 0.004)"}},
+        {1000,
+         1.0,
+         0.003f,
+         "Ready (too short or quiet)",
+         {"dropped clip: 1.00s rms=0.0030 (min 0.3s, rms 0.004)"}},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        hold(c.heldMs, c.audioSeconds, c.level);
+        EXPECT_EQ(app->status.get(), c.status) << c.heldMs;
+        EXPECT_EQ(logs.lines(), c.log) << c.heldMs;
+        EXPECT_EQ(whisperQueue->pending(), 0u);
+        EXPECT_FALSE(app->isRecording);
+        EXPECT_FALSE(app->busy);
+    }
+    EXPECT_EQ(transcriber->callCount(), 0u);
+    EXPECT_FALSE(busyWasSet);
+}
+
+TEST_F(Controller, KeyUpRecordsTheTargetAndHandsTheClipToTheTranscriber) {
+    hotkey->onDown();
+    recorder->feed(0.5, 0.1f);
+    main.advance(500);
+    sounds->played.clear();
+    workspace->setFrontmost(FocusTarget{7, "org.example.Mail"});
+    hotkey->onUp();
+    EXPECT_EQ(sounds->played, Lines{"stop"});
+    EXPECT_EQ(app->pasteTarget, (FocusTarget{7, "org.example.Mail"}));
+    EXPECT_EQ(preview->stops, 1);
+    EXPECT_TRUE(app->busy);
+    EXPECT_EQ(app->status.get(), transcribing);
+    ASSERT_EQ(whisperQueue->pending(), 1u);
+    transcriber->enqueue(heard("hello there", 0.1f, 0.35f));
+    whisperQueue->runAll();
+    ASSERT_EQ(transcriber->callCount(), 1u);
+    const auto call = transcriber->calls()[0];
+    EXPECT_EQ(call.sampleCount, 8000u);
+    EXPECT_EQ(call.language, "en");
+    EXPECT_EQ(call.abort, nullptr);
+    EXPECT_EQ(logs.lines(), Lines{"transcribe audio=0.50s took=0ms no_speech=0.10..0.35 chars=11"});
+}
+
+TEST_F(Controller, PreviewCountersAreLoggedWhenThePreviewRan) {
+    preview->runCount = 3;
+    preview->shownCount = 2;
+    preview->skippedCount = 1;
+    hold(100);
+    EXPECT_EQ(logs.lines(), Lines{"preview runs=3 shown=2 skipped-busy=1"});
+}
+
+TEST_F(Controller, BubbleTextsAtKeyUp) {
+    // A dictation whose preview bubble is up says "Cleaning…".
+    hotkey->onDown();
+    preview->bubbleWindow.show("Listening\u2026");
+    main.advance(1000);
+    recorder->feed(1.0, 0.1f);
+    hotkey->onUp();
+    EXPECT_EQ(preview->bubbleWindow.last(), "Cleaning\u2026");
+    transcribe();
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+
+    // A dictation without a visible bubble shows nothing.
+    preview->bubbleWindow.shown.clear();
+    hold(1000);
+    EXPECT_TRUE(preview->bubbleWindow.shown.empty());
+    transcribe();
+
+    // Write mode shows its text while the preview is on, nothing when it is off.
+    confirm(CleanupEngine::claude);
+    keys->keys["anthropic"] = "k";
+    hold(1000, 1.0, 0.1f, HotkeyMode::write);
+    EXPECT_EQ(preview->bubbleWindow.shown, Lines{std::string(Write::bubbleText)});
+    transcribe();
+    preview->bubbleWindow.shown.clear();
+    prefs->setBoolean(PrefKey::livePreview, false);
+    hold(1000, 1.0, 0.1f, HotkeyMode::write);
+    EXPECT_TRUE(preview->bubbleWindow.shown.empty());
+}
+
+TEST_F(Controller, ModelUnloadedWhileRecordingDiscardsTheClip) {
+    hotkey->onDown();
+    preview->bubbleWindow.show("Listening\u2026");
+    recorder->feed(1.0, 0.1f);
+    main.advance(1000);
+    app->whisper = nullptr;
+    hotkey->onUp();
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+    EXPECT_EQ(whisperQueue->pending(), 0u);
+    EXPECT_FALSE(app->busy);
+    EXPECT_FALSE(app->isRecording);
+}
+
+TEST_F(Controller, KeyWhileTranscribingDoesNothing) {
+    hold(1000);
+    ASSERT_EQ(app->status.get(), transcribing);
+    const auto played = sounds->played;
+    int statusChanges = 0;
+    auto watch = app->status.subscribe([&](const std::string&) { ++statusChanges; });
+
+    hotkey->onDown();
+    main.advance(1000);
+    hotkey->onUp();
+    writeHotkey->onDown();
+    writeHotkey->onUp();
+
+    EXPECT_EQ(sounds->played, played);
+    EXPECT_EQ(statusChanges, 0);
+    EXPECT_EQ(recorder->starts(), 1);
+    EXPECT_EQ(paster->prepares, 1);
+    EXPECT_EQ(whisperQueue->pending(), 1u);
+    EXPECT_EQ(app->status.get(), transcribing);
+
+    transcriber->enqueue(heard("first words"));
+    transcribe();
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(app->status.get(), "Ready");
+}
+
+// --- Transcription ---------------------------------------------------------------------------
+
+TEST_F(Controller, NoSpeechRuleDropsOnlyWhenEverySegmentIsAbove0_6) {
+    struct Case {
+        float minNoSpeech;
+        bool dropped;
+    };
+    for (const auto& c : std::vector<Case>{{0.61f, true}, {0.6f, false}}) {
+        logs.clear();
+        paster->pastes.clear();
+        transcriber->enqueue(heard("some text", c.minNoSpeech, 0.9f));
+        hold(1000);
+        transcribe();
+        if (c.dropped) {
+            EXPECT_EQ(logs.lines(),
+                      (Lines{"transcribe audio=1.00s took=0ms no_speech=0.61..0.90 chars=9",
+                             "dropped transcript: whisper says no speech"}));
+            EXPECT_EQ(app->status.get(), "Ready (nothing heard)");
+            EXPECT_TRUE(paster->pastes.empty());
+        } else {
+            EXPECT_EQ(logs.lines().at(0),
+                      "transcribe audio=1.00s took=0ms no_speech=0.60..0.90 chars=9");
+            ASSERT_EQ(paster->pastes.size(), 1u);
+            EXPECT_EQ(paster->pastes[0].text, "some text");
+            EXPECT_EQ(app->status.get(), "Ready");
+        }
+    }
+}
+
+TEST_F(Controller, TranscriptionTimeIsMeasuredOnTheClock) {
+    transcriber->setDuring(
+        [this](const FakeTranscriber::Call&) { main.virtualClock().advance(812); });
+    transcriber->enqueue(heard("caf\u00e9 na\u00efve"));
+    hold(1000);
+    transcribe();
+    EXPECT_EQ(logs.lines().at(0),
+              "transcribe audio=1.00s took=812ms no_speech=0.10..0.20 chars=10");
+}
+
+TEST_F(Controller, EmptyTranscriptIsNothingHeard) {
+    dictate("");
+    EXPECT_EQ(app->status.get(), "Ready (nothing heard)");
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(app->lastRaw.get(), "");
+}
+
+// --- Dictation path -------------------------------------------------------------------------
+
+TEST_F(Controller, EngineOffPastesTheFlattenedTranscript) {
+    dictate("first line\n  second line ");
+    EXPECT_EQ(logs.lines().at(1), "cleanup skipped (cleanup off): pasting raw");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "first line second line");
+    EXPECT_EQ(paster->pastes[0].target, workspace->frontmost);
+    EXPECT_EQ(paster->pastes[0].preMs, 0);
+    EXPECT_EQ(paster->pastes[0].hotkeyCode, 61);
+    EXPECT_EQ(app->lastRaw.get(), "first line\n  second line ");
+    EXPECT_FALSE(app->lastWasCleaned);
+    EXPECT_EQ(app->lastDictation,
+              (Report::Dictation{"first line\n  second line ", "(not cleaned: cleanup off)"}));
+    EXPECT_EQ(app->lastSkip.get(), "");
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_FALSE(app->busy);
+    EXPECT_TRUE(providers->cleanupEngines.empty());
+    // The engine is off: the on-device availability is not asked.
+    EXPECT_EQ(onDevice->availabilityQueries, 0);
+}
+
+TEST_F(Controller, ConfirmedCloudEngineCleansThenPastes) {
+    app->engine = CleanupEngine::claude;
+    confirm(CleanupEngine::claude);
+    providers->cleanup->hold = true;
+    std::vector<std::string> statuses;
+    auto watch = app->status.subscribe([&](const std::string& s) { statuses.push_back(s); });
+    transcriber->enqueue(heard("um so the meeting is at noon"));
+    hold(1000);
+    transcribe();
+    EXPECT_EQ(app->status.get(), "Cleaning up\u2026");
+    EXPECT_EQ(providers->cleanupEngines, std::vector<CleanupEngine>{CleanupEngine::claude});
+    main.advance(400);
+    providers->cleanup->reply("So the meeting is at noon.");
+    main.runUntilIdle();
+    EXPECT_EQ(logs.lines().back(),
+              "provider=claude cleanup ok took=400ms cleaned in=28 out=26 chars");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "So the meeting is at noon.");
+    EXPECT_TRUE(app->lastWasCleaned);
+    EXPECT_EQ(app->lastDictation,
+              (Report::Dictation{"um so the meeting is at noon", "So the meeting is at noon."}));
+    EXPECT_EQ(statuses, (Lines{recording, transcribing, "Cleaning up\u2026", "Ready"}));
+}
+
+TEST_F(Controller, CleanupTimeoutPastesTheRawTranscript) {
+    app->engine = CleanupEngine::openai;
+    confirm(CleanupEngine::openai);
+    providers->cleanup->hold = true;
+    transcriber->enqueue(heard("the meeting is at noon"));
+    hold(1000);
+    transcribe();
+    main.advance(3000);
+    EXPECT_EQ(logs.lines().back(),
+              "provider=openai cleanup timeout took=3000ms raw-fallback (took longer than 3 s) "
+              "in=22 out=22 chars");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "the meeting is at noon");
+    EXPECT_FALSE(app->lastWasCleaned);
+    EXPECT_EQ(providers->cleanup->cancels, 1);
+    // A cloud engine's skip earns no note.
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(app->lastSkip.get(), "");
+}
+
+TEST_F(Controller, OnlyFillerPastesNothing) {
+    app->engine = CleanupEngine::claude;
+    confirm(CleanupEngine::claude);
+    dictate("um uh");
+    EXPECT_EQ(app->status.get(), "Ready (only filler)");
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(app->lastDictation, (Report::Dictation{"um uh", "(nothing pasted: only filler)"}));
+}
+
+TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
+    app->engine = CleanupEngine::claude;
+    paster->completeAtOnce = false;
+    dictate("hello world");
+    EXPECT_EQ(logs.lines().at(1), "cleanup skipped (Claude not confirmed yet): pasting raw");
+    EXPECT_TRUE(providers->cleanupEngines.empty());
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "hello world");
+
+    // The paste takes a while; the dialog follows 0.5 s after it finished.
+    main.advance(1000);
+    EXPECT_TRUE(windows->confirmations.empty());
+    paster->complete(true);
+    EXPECT_EQ(app->status.get(), "Ready");
+    main.advance(499);
+    EXPECT_TRUE(windows->confirmations.empty());
+    main.advance(1);
+    main.runUntilIdle();
+    ASSERT_EQ(windows->confirmations.size(), 1u);
+    EXPECT_EQ(windows->confirmations[0],
+              std::make_pair(CleanupEngine::claude, ConsentDialog::cleanup));
+    EXPECT_TRUE(app->confirming);
+
+    // A second dictation while the dialog is open queues no second dialog.
+    dictate("more words");
+    paster->complete(true);
+    main.advance(1000);
+    EXPECT_EQ(windows->confirmations.size(), 1u);
+    EXPECT_EQ(paster->pastes.size(), 2u);
+}
+
+TEST_F(Controller, SkipNoteAfterAnOnDeviceSkip) {
+    app->engine = CleanupEngine::onDevice;
+    onDevice->answer = OnDeviceAvailability::modelNotReady;
+    const std::string reason = "On-device cleanup unavailable: the model is still downloading";
+
+    // Pasted: the note replaces "Ready" for 4 s.
+    dictate("hello world");
+    EXPECT_EQ(app->lastSkip.get(), reason);
+    EXPECT_EQ(app->lastDictation,
+              (Report::Dictation{"hello world", "(not cleaned: " + reason + ")"}));
+    EXPECT_EQ(app->status.get(), Report::skippedStatus);
+    EXPECT_FALSE(app->skipNote);
+    main.advance(3999);
+    EXPECT_EQ(app->status.get(), Report::skippedStatus);
+    main.advance(1);
+    EXPECT_EQ(app->status.get(), "Ready");
+
+    // Copied for want of Accessibility: the note is dropped and the copy text stays.
+    permissions->accessibility = false;
+    dictate("hello again");
+    EXPECT_EQ(app->status.get(), "Copied (no Accessibility to paste)");
+    EXPECT_FALSE(app->skipNote);
+    EXPECT_EQ(paster->copies, Lines{"hello again"});
+    main.advance(5000);
+    EXPECT_EQ(app->status.get(), "Copied (no Accessibility to paste)");
+}
+
+TEST_F(Controller, TooLongForOnDeviceIsPastedRaw) {
+    app->engine = CleanupEngine::onDevice;
+    onDevice->context = 10;
+    dictate("a transcript that does not fit a tiny context at all");
+    EXPECT_EQ(logs.lines().at(1), "cleanup skipped (too long): pasting raw");
+    EXPECT_EQ(app->lastSkip.get(), "too long");
+}
+
+// --- Paste -----------------------------------------------------------------------------------
+
+TEST_F(Controller, FocusMovedAfterKeyUpLeavesTheTextOnTheClipboard) {
+    transcriber->enqueue(heard("hello world"));
+    hold(1000);
+    workspace->setFrontmost(FocusTarget{99, "org.example.Other"});
+    transcribe();
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(paster->copies, Lines{"hello world"});
+    EXPECT_EQ(logs.lines().back(),
+              "paste skipped: focus changed since the hotkey was released; text left on the "
+              "clipboard");
+    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+    EXPECT_FALSE(app->busy);
+}
+
+TEST_F(Controller, PasterFailureShowsTheFocusChangedStatus) {
+    paster->succeed = false;
+    dictate("hello world");
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+}
+
+TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
+    workspace->setFrontmost(std::nullopt);
+    dictate("hello world");
+    EXPECT_EQ(paster->copies, Lines{"hello world"});
+    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+}
+
+TEST_F(Controller, PasteRawInstead) {
+    // Nothing to paste yet: nothing happens, nothing is logged.
+    app->pasteRawInstead();
+    EXPECT_TRUE(logs.lines().empty());
+    EXPECT_FALSE(busyWasSet);
+
+    app->engine = CleanupEngine::claude;
+    confirm(CleanupEngine::claude);
+    providers->cleanup->setAnswer("Hello, world.");
+    dictate("hello world");
+    ASSERT_TRUE(app->lastWasCleaned);
+
+    // While busy (a transcription running), nothing happens either.
+    hold(1000);
+    logs.clear();
+    app->pasteRawInstead();
+    EXPECT_TRUE(logs.lines().empty());
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    transcribe();
+
+    logs.clear();
+    paster->pastes.clear();
+    workspace->setFrontmost(FocusTarget{8, std::nullopt});
+    app->mode = HotkeyMode::write;
+    app->pasteRawInstead();
+    EXPECT_EQ(logs.lines(), Lines{"paste raw instead"});
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "hello world");
+    EXPECT_EQ(paster->pastes[0].target, (FocusTarget{8, std::nullopt}));
+    EXPECT_EQ(app->mode, HotkeyMode::dictate);
+    EXPECT_FALSE(app->lastWasCleaned);
+    EXPECT_FALSE(app->busy);
+}
+
+// --- Write mode ------------------------------------------------------------------------------
+
+class WriteMode : public Controller {
+  protected:
+    void SetUp() override {
+        Controller::SetUp();
+        app->cloudProvider = CleanupEngine::openai;
+        confirm(CleanupEngine::openai);
+        keys->keys["openai"] = "sk-test";
+    }
+};
+
+TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
+    providers->write->setAnswer("\"Dear team,\n\nThursday works.\"");
+    writeHotkey->onDown();
+    EXPECT_EQ(app->status.get(), "Recording instruction\u2026");
+    EXPECT_EQ(paster->hotkeyCode(), 54);
+    recorder->feed(1.0, 0.1f);
+    main.advance(1000);
+    writeHotkey->onUp();
+    transcriber->enqueue(heard("reply that thursday works"));
+    whisperQueue->runAll();
+    main.runUntilIdle();
+    EXPECT_EQ(providers->writeEngines, std::vector<CleanupEngine>{CleanupEngine::openai});
+    EXPECT_EQ(logs.lines().back(), "provider=openai write ok took=0ms in=25 out=27 chars");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "Dear team,\n\nThursday works.");
+    EXPECT_EQ(paster->pastes[0].hotkeyCode, 54);
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(app->lastRaw.get(), "");
+}
+
+TEST_F(WriteMode, StatusWhileWriting) {
+    providers->write->hold = true;
+    dictate("a list of eggs", HotkeyMode::write);
+    EXPECT_EQ(app->status.get(), Write::bubbleText);
+    EXPECT_TRUE(app->busy);
+    providers->write->reply("- eggs");
+    main.runUntilIdle();
+    EXPECT_EQ(paster->pastes.at(0).text, "- eggs");
+}
+
+TEST_F(WriteMode, GateRefusesAtKeyDown) {
+    struct Case {
+        std::function<void()> arrange;
+        std::string log;
+        std::string notice;
+        std::size_t dialogs;
+    };
+    const std::vector<Case> cases{
+        {[this] { keys->keys.clear(); }, "write mode refused: noKey(openai)",
+         "Write mode needs your OpenAI API key (Settings). Nothing was pasted.", 0},
+        {[this] { prefs->setBoolean("openaiConfirmed", false); },
+         "write mode refused: notConfirmed(openai)",
+         "Write mode sends your instruction to OpenAI. Confirm it to use Write mode. Nothing was "
+         "pasted.",
+         1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        logs.clear();
+        sounds->played.clear();
+        c.arrange();
+        writeHotkey->onDown();
+        main.runUntilIdle();
+        EXPECT_FALSE(app->isRecording);
+        EXPECT_EQ(recorder->isRecording(), false);
+        EXPECT_EQ(logs.lines(), Lines{c.log});
+        EXPECT_EQ(app->notice.get(), c.notice);
+        EXPECT_EQ(app->status.get(), c.notice);
+        EXPECT_EQ(preview->bubbleWindow.last(), c.notice);
+        EXPECT_EQ(sounds->played, Lines{"refusal"});
+        ASSERT_EQ(windows->confirmations.size(), c.dialogs);
+        if (c.dialogs) {
+            EXPECT_EQ(windows->confirmations[0],
+                      std::make_pair(CleanupEngine::openai, ConsentDialog::write));
+        }
+    }
+}
+
+TEST_F(WriteMode, KeyStillLoadingNeverCountsAsMissing) {
+    keys->keys.clear();
+    keys->loaded = false;
+    writeHotkey->onDown();
+    EXPECT_TRUE(app->isRecording);
+}
+
+TEST_F(WriteMode, GateRefusesAfterTranscription) {
+    transcriber->enqueue(heard("reply yes"));
+    hold(1000, 1.0, 0.1f, HotkeyMode::write);
+    keys->keys.clear();
+    transcribe();
+    EXPECT_EQ(logs.lines().back(), "write mode: nothing pasted (refused: noKey(openai))");
+    EXPECT_EQ(app->status.get(), WriteRefusal::noKey(CleanupEngine::openai).notice());
+    EXPECT_TRUE(providers->writeEngines.empty());
+    EXPECT_TRUE(windows->confirmations.empty());
+    EXPECT_FALSE(app->busy);
+    main.advance(4000);
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(app->notice.get(), "");
+}
+
+TEST_F(WriteMode, FailuresChooseTheirNotice) {
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::int64_t waitMs;
+        std::string log;
+        std::string notice;
+    };
+    const std::vector<Case> cases{
+        {"failed with the key cached", [] {}, 0, "write mode: nothing pasted (failed)",
+         notice(WriteFailure::failed)},
+        {"failed while the cache is still loading", [this] { keys->loaded = false; }, 0,
+         "write mode: nothing pasted (failed)",
+         "Write mode needs your OpenAI API key (Settings). Nothing was pasted."},
+        {"timeout", [this] { providers->write->hold = true; }, 20000,
+         "write mode: nothing pasted (timeout)",
+         "Write mode took over 20 s. Nothing was pasted; your clipboard is unchanged."},
+        {"empty", [this] { providers->write->setAnswer("[Your Name]"); }, 0,
+         "write mode: nothing pasted (empty)", notice(WriteFailure::empty)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.arrange();
+        dictate("write a note", HotkeyMode::write);
+        main.advance(c.waitMs);
+        const Lines lines = logs.lines();
+        ASSERT_GE(lines.size(), 2u) << c.name;
+        EXPECT_EQ(lines.back(), c.log) << c.name;
+        EXPECT_EQ(app->notice.get(), c.notice) << c.name;
+        EXPECT_EQ(app->status.get(), c.notice) << c.name;
+        EXPECT_TRUE(paster->pastes.empty()) << c.name;
+        EXPECT_TRUE(paster->copies.empty()) << c.name;
+        EXPECT_FALSE(app->busy) << c.name;
+        logs.clear();
+    }
+}
+
+// --- Notices and confirmation ------------------------------------------------------------------
+
+TEST_F(Controller, NoticeLastsFourSeconds) {
+    app->showNotice("first");
+    EXPECT_EQ(sounds->played, Lines{"refusal"});
+    EXPECT_EQ(app->status.get(), "first");
+    EXPECT_TRUE(preview->bubbleWindow.visible);
+    main.advance(3999);
+    EXPECT_EQ(app->notice.get(), "first");
+    main.advance(1);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+}
+
+TEST_F(Controller, SecondNoticeWithinFourSecondsOutlivesTheFirstTimer) {
+    app->showNotice("first");
+    main.advance(2000);
+    app->showNotice("second");
+    main.advance(2000);
+    EXPECT_EQ(app->notice.get(), "second");
+    EXPECT_EQ(app->status.get(), "second");
+    EXPECT_TRUE(preview->bubbleWindow.visible);
+    main.advance(2000);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+}
+
+TEST_F(Controller, ClearedNoticeKeepsTheBubbleOfARecordingAndANewerStatus) {
+    app->showNotice("note");
+    hotkey->onDown();
+    preview->bubbleWindow.show("Listening\u2026");
+    main.advance(4000);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_TRUE(preview->bubbleWindow.visible);
+    EXPECT_EQ(app->status.get(), recording);
+}
+
+TEST_F(Controller, CloudConfirmationIsAskedOnceAndOnlyWhenNeeded) {
+    app->askCloudConfirmation(CleanupEngine::onDevice, ConsentDialog::cleanup);
+    confirm(CleanupEngine::openai);
+    app->askCloudConfirmation(CleanupEngine::openai, ConsentDialog::cleanup);
+    main.runUntilIdle();
+    EXPECT_TRUE(windows->confirmations.empty());
+    EXPECT_FALSE(app->confirming);
+
+    app->askCloudConfirmation(CleanupEngine::claude, ConsentDialog::write);
+    // Queued, never run inside the call.
+    EXPECT_TRUE(windows->confirmations.empty());
+    EXPECT_TRUE(app->confirming);
+    app->askCloudConfirmation(CleanupEngine::claude, ConsentDialog::cleanup);
+    main.runUntilIdle();
+    ASSERT_EQ(windows->confirmations.size(), 1u);
+    EXPECT_EQ(windows->confirmations[0],
+              std::make_pair(CleanupEngine::claude, ConsentDialog::write));
+    app->confirming = false;
+    app->askCloudConfirmation(CleanupEngine::claude, ConsentDialog::cleanup);
+    main.runUntilIdle();
+    EXPECT_EQ(windows->confirmations.size(), 2u);
+}
+
+TEST_F(Controller, CallbacksDoNothingOnceTheControllerIsGone) {
+    hotkey->onDown();
+    app->showNotice("note");
+    app.reset();
+    main.advance(5000);
+    hotkey->onUp();
+    hotkey->onCancel();
+    writeHotkey->onDown();
+    EXPECT_EQ(recorder->starts(), 1);
+    EXPECT_EQ(paster->hotkeyCode(), -1);
+}
+
+// --- No path leaves busy set ------------------------------------------------------------------
+
+TEST_F(Controller, EveryPathEndsWithBusyCleared) {
+    struct Path {
+        std::string name;
+        std::function<void()> run;
+        std::string status;
+    };
+    const std::vector<Path> paths{
+        {"nothing heard", [this] { dictate(""); }, "Ready (nothing heard)"},
+        {"no speech",
+         [this] {
+             transcriber->enqueue(heard("text", 0.9f, 0.9f));
+             hold(1000);
+             transcribe();
+         },
+         "Ready (nothing heard)"},
+        {"raw paste", [this] { dictate("hello"); }, "Ready"},
+        {"cleaned paste",
+         [this] {
+             app->engine = CleanupEngine::claude;
+             confirm(CleanupEngine::claude);
+             providers->cleanup->setAnswer("Hello.");
+             dictate("hello");
+         },
+         "Ready"},
+        {"cleanup error",
+         [this] {
+             app->engine = CleanupEngine::claude;
+             confirm(CleanupEngine::claude);
+             dictate("hello");
+         },
+         "Ready"},
+        {"cleanup timeout",
+         [this] {
+             app->engine = CleanupEngine::claude;
+             confirm(CleanupEngine::claude);
+             providers->cleanup->hold = true;
+             dictate("hello");
+             main.advance(3000);
+         },
+         "Ready"},
+        {"only filler",
+         [this] {
+             app->engine = CleanupEngine::claude;
+             confirm(CleanupEngine::claude);
+             dictate("um");
+         },
+         "Ready (only filler)"},
+        {"no accessibility",
+         [this] {
+             permissions->accessibility = false;
+             dictate("hello");
+         },
+         "Copied (no Accessibility to paste)"},
+        {"focus moved",
+         [this] {
+             transcriber->enqueue(heard("hello"));
+             hold(1000);
+             workspace->setFrontmost(FocusTarget{1, std::nullopt});
+             transcribe();
+         },
+         PasteFocus::changedStatus},
+        {"paster failed",
+         [this] {
+             paster->succeed = false;
+             dictate("hello");
+         },
+         PasteFocus::changedStatus},
+        {"write pasted",
+         [this] {
+             confirm(CleanupEngine::claude);
+             keys->keys["anthropic"] = "k";
+             providers->write->setAnswer("Sure thing.");
+             dictate("say sure", HotkeyMode::write);
+         },
+         "Ready"},
+        {"write nothing heard",
+         [this] {
+             confirm(CleanupEngine::claude);
+             keys->keys["anthropic"] = "k";
+             dictate("", HotkeyMode::write);
+         },
+         "Ready (nothing heard)"},
+        {"write refused after transcription",
+         [this] {
+             confirm(CleanupEngine::claude);
+             keys->keys["anthropic"] = "k";
+             transcriber->enqueue(heard("say sure"));
+             hold(1000, 1.0, 0.1f, HotkeyMode::write);
+             prefs->setBoolean("claudeConfirmed", false);
+             transcribe();
+             main.advance(4000);
+         },
+         "Ready"},
+        {"write failed",
+         [this] {
+             confirm(CleanupEngine::claude);
+             keys->keys["anthropic"] = "k";
+             dictate("say sure", HotkeyMode::write);
+             main.advance(4000);
+         },
+         "Ready"},
+        {"write timeout",
+         [this] {
+             confirm(CleanupEngine::claude);
+             keys->keys["anthropic"] = "k";
+             providers->write->hold = true;
+             dictate("say sure", HotkeyMode::write);
+             main.advance(24000);
+         },
+         "Ready"},
+        {"paste raw instead",
+         [this] {
+             dictate("hello");
+             app->pasteRawInstead();
+         },
+         "Ready"},
+    };
+    for (const auto& p : paths) {
+        SetUp();
+        p.run();
+        main.runUntilIdle();
+        EXPECT_TRUE(busyWasSet) << p.name;
+        EXPECT_FALSE(app->busy) << p.name;
+        EXPECT_FALSE(app->isRecording) << p.name;
+        EXPECT_EQ(app->status.get(), p.status) << p.name;
+        EXPECT_FALSE(preview->bubbleWindow.visible) << p.name;
+        // The next key press records again.
+        hotkey->onDown();
+        EXPECT_TRUE(app->isRecording) << p.name;
+        hotkey->onCancel();
+        TearDown();
+    }
+}
+
+}  // namespace
