@@ -75,9 +75,10 @@ class TalvexSession {
     explicit TalvexSession(Options options) : options_(std::move(options)) {
         // Children inherit the marker; set it before the first service starts.
         ::setenv("TALVEX_E2E_SESSION", root().c_str(), 1);
-        for (const char* sub : {"home", "run", "config/talvex", "data", "state", "served"}) {
+        for (const char* sub : {"home", "run", "config/talvex", "data", "state", "served", "bin"}) {
             std::filesystem::create_directories(dir_.path() / sub);
         }
+        writeOpenerStandIn();
         std::filesystem::permissions(dir_.path() / "run", std::filesystem::perms::owner_all);
         x_ = std::make_unique<XServer>();
         trayer_ = start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
@@ -139,8 +140,15 @@ class TalvexSession {
                                 "/tests/lsan.supp:print_suppressions=0";
         }
         e["TALVEX_E2E_SESSION"] = root();
+        // What talvex opens (the log, the problem report's mail draft, the permissions help)
+        // goes to a stand-in that records it, never to an application the machine may have.
+        const char* path = std::getenv("PATH");
+        e["PATH"] = (r / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
         return e;
     }
+
+    // Every argument talvex handed to xdg-open, one a line, in order.
+    std::vector<std::string> opened() const { return lines(read(dir_.path() / "opened.txt")); }
 
     // Starts talvex: the one built with the tests, or the program named by TALVEX_E2E_APP (for
     // running the scenarios against an installed build).
@@ -384,6 +392,14 @@ class TalvexSession {
             }
         }
         return found;
+    }
+
+    // The xdg-open that talvex finds first on its PATH: it appends its argument to opened.txt.
+    void writeOpenerStandIn() const {
+        const auto opener = dir_.path() / "bin" / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
+                              << (dir_.path() / "opened.txt").string() << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     }
 
     static std::string read(const std::filesystem::path& path) {

@@ -41,6 +41,11 @@ TEST_F(SettingsInTalvex, TheMenuOpensTheSettingsWindowAndTheReportOpensAMailDraf
     EXPECT_TRUE(s.waitForLog(
         "report a cleanup problem: mail draft opened (last dictation not included)", 15000))
         << s.log();
+    // The draft went to the session's stand-in opener, addressed to support, and to nothing else.
+    const auto opened = s.opened();
+    ASSERT_EQ(opened.size(), 1u) << s.log();
+    EXPECT_EQ(opened[0].rfind("mailto:support@talvex.app?", 0), 0u) << opened[0];
+    EXPECT_NE(opened[0].find("subject="), std::string::npos) << opened[0];
 }
 
 }  // namespace
