@@ -19,6 +19,7 @@
 #include "Dictation/base/BuildInfo.h"
 #include "Dictation/base/Log.h"
 #include "Dictation/base/Preferences.h"
+#include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/preview/AppLivePreview.h"
 
@@ -58,7 +59,11 @@ OnboardingWindows onboarding(AppContext& c) {
 // placeholder for those still empty.
 ApplicationViews views() {
     ApplicationViews views;
-    views.livePreview = makeAppLivePreview;
+    views.livePreview = [](MainQueue& main, PreferenceStore& prefs) {
+        auto compositing = std::make_shared<X11Compositing>();
+        return makeAppLivePreview(main, prefs,
+                                  [compositing] { return compositing->managerRunning(); });
+    };
     views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
     views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
     views.firstRunKey = [](AppContext& c, CleanupEngine e) { return onboarding(c).firstRunKey(e); };

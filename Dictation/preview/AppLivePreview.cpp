@@ -3,6 +3,10 @@
 #include "Dictation/preview/LivePreviewController.h"
 #include "Dictation/preview/QtPreviewBubble.h"
 
-std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs) {
-    return LivePreviewController::create(main, prefs, std::make_unique<QtPreviewBubble>(prefs));
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs,
+                                                std::function<bool()> compositing) {
+    return LivePreviewController::create(
+        main, prefs,
+        std::make_unique<QtPreviewBubble>(prefs, QtPreviewBubble::PointerLocation{},
+                                          std::move(compositing)));
 }

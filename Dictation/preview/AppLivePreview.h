@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Dictation/controller/LivePreview.h"
@@ -7,7 +8,8 @@
 class MainQueue;
 class PreferenceStore;
 
-// The application's live preview: the controller on `main` with the Qt bubble. Call on the main
-// thread after the Qt application exists; give the result to
-// DictationController::Services::preview.
-std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs);
+// The application's live preview: the controller on `main` with the Qt bubble, shaped to its
+// balloon whenever `compositing` says the desktop does not composite. Call on the main thread
+// after the Qt application exists; give the result to DictationController::Services::preview.
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs,
+                                                std::function<bool()> compositing);

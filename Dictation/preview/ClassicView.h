@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "Dictation/preview/BubbleLabel.h"
@@ -14,6 +15,8 @@ class ClassicView final : public QWidget {
 
     // Grey of white level 0.08 at alpha 0.88.
     static QColor background();
+    // The rounded rectangle the view paints, in its own coordinates.
+    QPainterPath outline() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include "Dictation/preview/ComicBalloon.h"
 
@@ -42,6 +43,14 @@ void ComicView::popIn() {
     popIn_.stop();
     scale_ = popInScale;
     popIn_.start();
+}
+
+QPainterPath ComicView::outline() const {
+    const QPainterPath balloon = ComicBalloon::make(size(), tailX, tailUp).path();
+    QPainterPathStroker stroke;
+    stroke.setWidth(outlineWidth);
+    stroke.setJoinStyle(Qt::RoundJoin);
+    return balloon.united(stroke.createStroke(balloon));
 }
 
 void ComicView::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ class ComicView final : public QWidget {
     // Grows the balloon from 0.9 to full size about its centre in 0.12 s, easing out.
     void popIn();
     double scale() const { return scale_; }
+    // The balloon with its tail and outline at full size, in the view's coordinates.
+    QPainterPath outline() const;
     QVariantAnimation& popInAnimation() { return popIn_; }
 
   protected:

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include "Dictation/base/Preferences.h"
@@ -43,9 +44,11 @@ QRect placed(QSizeF size, QPointF anchor, double gap, bool& below) {
 
 }  // namespace
 
-QtPreviewBubble::QtPreviewBubble(PreferenceStore& prefs, PointerLocation pointer)
+QtPreviewBubble::QtPreviewBubble(PreferenceStore& prefs, PointerLocation pointer,
+                                 Compositing compositing)
     : prefs_(prefs),
       pointer_(pointer ? std::move(pointer) : PointerLocation([] { return QCursor::pos(); })),
+      compositing_(std::move(compositing)),
       panel_(std::make_unique<PreviewPanel>()),
       classic_(std::make_unique<ClassicView>(panel_.get())),
       comic_(std::make_unique<ComicView>(panel_.get())),
@@ -118,6 +121,7 @@ QString QtPreviewBubble::labelText() const {
 void QtPreviewBubble::comeUp() {
     anchor_ = QPointF(pointer_());
     style_ = storedBubbleStyle(prefs_);
+    composited_ = !compositing_ || compositing_();
     const bool classic = style_ == BubbleStyle::classic;
     classic_->label.font = classicFont_;
     classic_->label.color = Qt::white;
@@ -147,6 +151,7 @@ void QtPreviewBubble::layOutClassic(const QString& text) {
     panel_->setGeometry(frame);
     classic_->setGeometry(0, 0, frame.width(), frame.height());
     classic_->update();
+    shapeToBalloon(classic_->outline());
 }
 
 void QtPreviewBubble::layOutComic(const QString& text) {
@@ -163,4 +168,13 @@ void QtPreviewBubble::layOutComic(const QString& text) {
     panel_->setGeometry(frame);
     comic_->setGeometry(0, 0, frame.width(), frame.height());
     comic_->update();
+    shapeToBalloon(comic_->outline());
+}
+
+void QtPreviewBubble::shapeToBalloon(const QPainterPath& outline) {
+    if (composited_) {
+        panel_->clearMask();
+        return;
+    }
+    panel_->setMask(QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QFont>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPointF>
 
@@ -23,6 +24,8 @@ class QtPreviewBubble final : public PreviewBubble {
   public:
     // Where the pointer is, in desktop coordinates.
     using PointerLocation = std::function<QPoint()>;
+    // Whether the desktop composites translucent windows (asked each time the bubble comes up).
+    using Compositing = std::function<bool()>;
 
     static constexpr double classicWidth = 440;
     static constexpr double classicPad = 10;
@@ -31,7 +34,10 @@ class QtPreviewBubble final : public PreviewBubble {
     static constexpr double classicGap = 16;
     static constexpr double comicGap = 2;
 
-    explicit QtPreviewBubble(PreferenceStore& prefs, PointerLocation pointer = {});
+    // Without `compositing` the desktop is taken to composite. Where it does not, the window is
+    // shaped to the balloon, so nothing but the balloon shows (no black corners).
+    explicit QtPreviewBubble(PreferenceStore& prefs, PointerLocation pointer = {},
+                             Compositing compositing = {});
     ~QtPreviewBubble() override;
     QtPreviewBubble(const QtPreviewBubble&) = delete;
     QtPreviewBubble& operator=(const QtPreviewBubble&) = delete;
@@ -46,6 +52,8 @@ class QtPreviewBubble final : public PreviewBubble {
     ClassicView& classicView() { return *classic_; }
     BubbleStyle style() const { return style_; }
     QPointF anchor() const { return anchor_; }
+    // Whether the window is shaped to the balloon (no compositing when it last came up).
+    bool shaped() const { return !composited_; }
     // The fitted text the label shows.
     QString labelText() const;
 
@@ -60,9 +68,11 @@ class QtPreviewBubble final : public PreviewBubble {
     void layOut(const QString& text);
     void layOutClassic(const QString& text);
     void layOutComic(const QString& text);
+    void shapeToBalloon(const QPainterPath& outline);
 
     PreferenceStore& prefs_;
     PointerLocation pointer_;
+    Compositing compositing_;
     std::unique_ptr<PreviewPanel> panel_;
     // Children of the panel, destroyed before it.
     std::unique_ptr<ClassicView> classic_;
@@ -71,4 +81,5 @@ class QtPreviewBubble final : public PreviewBubble {
     QFont comicFont_;
     QPointF anchor_;
     BubbleStyle style_ = BubbleStyle::comic;
+    bool composited_ = true;
 };

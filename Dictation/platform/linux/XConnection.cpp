@@ -18,7 +18,7 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& display) {
         xcb_disconnect(conn);
         return nullptr;
     }
-    return std::unique_ptr<XConnection>(new XConnection(conn, it.data));
+    return std::unique_ptr<XConnection>(new XConnection(conn, it.data, screenNumber));
 }
 
 XConnection::~XConnection() {

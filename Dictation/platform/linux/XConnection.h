@@ -31,6 +31,8 @@ class XConnection {
     xcb_connection_t* get() const { return conn_; }
     xcb_window_t root() const { return screen_->root; }
     xcb_screen_t* screen() const { return screen_; }
+    // The number of the default screen (the n of ":0.n").
+    int screenNumber() const { return screenNumber_; }
     int fd() const { return xcb_get_file_descriptor(conn_); }
     // The server went away or the connection failed; nothing works on it any more.
     bool broken() const { return xcb_connection_has_error(conn_) != 0; }
@@ -55,10 +57,12 @@ class XConnection {
     std::optional<std::uint32_t> property32(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
 
   private:
-    XConnection(xcb_connection_t* conn, xcb_screen_t* screen) : conn_(conn), screen_(screen) {}
+    XConnection(xcb_connection_t* conn, xcb_screen_t* screen, int screenNumber)
+        : conn_(conn), screen_(screen), screenNumber_(screenNumber) {}
 
     xcb_connection_t* conn_;
     xcb_screen_t* screen_;
+    int screenNumber_;
     std::mutex atomsMutex_;
     std::map<std::string, xcb_atom_t> atoms_;
 };

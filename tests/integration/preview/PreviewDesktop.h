@@ -27,6 +27,21 @@ class PreviewDesktop {
 
     const XServer& x() const { return x_; }
 
+    // Stops or starts the compositing manager (xcompmgr), as on desktops that run none.
+    void stopCompositor() { compositor_.reset(); }
+    void startCompositor() {
+        if (!compositor_) {
+            compositor_ =
+                std::make_unique<Process>(std::vector<std::string>{"xcompmgr", "-n"}, x_.env());
+        }
+    }
+    // The colour of one pixel of a PNG file ("srgb(…)").
+    std::string pixel(const std::filesystem::path& png, int x, int y) const {
+        return trimmed(
+            run({"convert", png.string(), "-format",
+                 "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"}));
+    }
+
     // Runs xdotool (or another X client) and returns what it printed.
     std::string run(const std::vector<std::string>& argv) const {
         const auto out = dir_.path() / "out";
@@ -76,8 +91,7 @@ class PreviewDesktop {
         ::setenv("DISPLAY", x_.display().c_str(), 1);
         ::setenv("XAUTHORITY", "/dev/null", 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        compositor_ =
-            std::make_unique<Process>(std::vector<std::string>{"xcompmgr", "-n"}, x_.env());
+        startCompositor();
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     static std::string trimmed(const std::string& s) {

@@ -4,11 +4,13 @@
 // screenshots of both looks near those edges.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/base/Preferences.h"
+#include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/preview/PreviewPanel.h"
 #include "Dictation/preview/QtPreviewBubble.h"
 #include "tests/integration/preview/PreviewDesktop.h"
@@ -112,6 +114,68 @@ TEST_F(BubbleOnX11, NearTheTopAndRightEdgesOfTheScreen) {
                            640, 220, top ? 40 : 640, top ? 0 : 230);
         bubble.hide();
     }
+}
+
+// Stops the desktop's compositor; starts it again when it goes, whatever happened meanwhile.
+struct NoCompositor {
+    explicit NoCompositor(PreviewDesktop& d) : desktop(d) { desktop.stopCompositor(); }
+    ~NoCompositor() { desktop.startCompositor(); }
+    NoCompositor(const NoCompositor&) = delete;
+    NoCompositor& operator=(const NoCompositor&) = delete;
+    PreviewDesktop& desktop;
+};
+
+// Without a compositing manager a translucent window shows black where it is transparent: the
+// window is then shaped to the balloon, so the desktop shows around it. With one it is not.
+TEST_F(BubbleOnX11, WithoutACompositorTheWindowIsShapedToTheBalloon) {
+    // A white window wider and taller than the bubble, under all of it.
+    TestWindow under(desktop.x(), "UnderTheBubble");
+    desktop.xdotool({"windowsize", "--sync", std::to_string(under.window()), "700", "320"});
+    desktop.xdotool({"windowmove", "--sync", std::to_string(under.window()), "200", "260"});
+    ASSERT_TRUE(under.activate());
+    X11Compositing compositing(desktop.x().display());
+    ASSERT_TRUE(processEventsUntil([&] { return compositing.managerRunning(); }, 5000));
+    std::optional<NoCompositor> off(std::in_place, desktop);
+    ASSERT_TRUE(processEventsUntil([&] { return !compositing.managerRunning(); }, 5000));
+
+    for (const char* style : {"comic", "classic"}) {
+        SCOPED_TRACE(style);
+        prefs.setString(PrefKey::bubbleStyle, style);
+        movePointer(550, 520);
+        const auto before = dir.path() / (std::string("before-") + style + ".png");
+        desktop.screenshot(before, 640, 260, 230, 300);
+
+        QtPreviewBubble bubble(prefs, {}, [&] { return compositing.managerRunning(); });
+        show(bubble, "Send the quarterly report to Dana before Friday");
+        ASSERT_TRUE(bubble.shaped());
+        const QRect frame = bubble.panel().geometry();
+        const QRegion mask = bubble.panel().mask();
+        EXPECT_FALSE(mask.contains(QPoint(0, 0)))
+            << "the corner is outside the balloon; mask " << mask.boundingRect().x() << ","
+            << mask.boundingRect().y() << " " << mask.rectCount() << " rects";
+        EXPECT_TRUE(mask.contains(QPoint(frame.width() / 2, frame.height() / 2)));
+
+        const auto after =
+            desktop.screenshotPath(std::string("bubble-") + style + "-no-compositor");
+        desktop.screenshot(after, 640, 260, 230, 300);
+        // The frame's corner shows what was there before the bubble came up, not black.
+        const int cx = frame.left() - 230;
+        const int cy = frame.top() - 300;
+        ASSERT_TRUE(cx >= 0 && cy >= 0 && cx + frame.width() <= 640 && cy + frame.height() <= 260)
+            << "the bubble left the screenshot";
+        EXPECT_EQ(desktop.pixel(after, cx, cy), desktop.pixel(before, cx, cy));
+        EXPECT_NE(desktop.pixel(after, cx, cy), "srgb(0,0,0)");
+        bubble.hide();
+    }
+
+    // With a compositor again the window is the whole translucent rectangle, unshaped.
+    off.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return compositing.managerRunning(); }, 5000));
+    QtPreviewBubble bubble(prefs, {}, [&] { return compositing.managerRunning(); });
+    show(bubble, "Hello");
+    EXPECT_FALSE(bubble.shaped());
+    EXPECT_TRUE(bubble.panel().mask().isEmpty());
+    bubble.hide();
 }
 
 }  // namespace
