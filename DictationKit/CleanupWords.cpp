@@ -453,41 +453,28 @@ WordSet replyWords(const std::string& reply) {
     return words;
 }
 
-// What a reply holds, read once per corrections() call and only when a decision needs it.
-class ReplyView {
-  public:
-    explicit ReplyView(const std::string& reply) : reply_(reply) {}
+// What corrections() knows of the reply: its words and its numbers.
+struct ReplyView {
+    const WordSet& words;
+    const std::set<double>& numbers;
 
-    bool holdsWord(const std::string& word) {
-        if (!words_) {
-            words_ = replyWords(reply_);
-        }
-        return words_->count(word) > 0;
-    }
+    bool holdsWord(const std::string& word) const { return words.count(word) > 0; }
 
-    bool holdsAnyNumber(const std::set<double>& wanted) {
-        if (!numbers_) {
-            numbers_ = numbers(reply_, false);
-        }
+    bool holdsAnyNumber(const std::set<double>& wanted) const {
         for (double value : wanted) {
-            if (numbers_->count(value) > 0) {
+            if (numbers.count(value) > 0) {
                 return true;
             }
         }
         return false;
     }
-
-  private:
-    const std::string& reply_;
-    std::optional<WordSet> words_;
-    std::optional<std::set<double>> numbers_;
 };
 
 // Whether the correction whose replaced words are `replaced` and whose replacement is
 // `replacement` shows in the reply.
 bool correctionApplies(const std::vector<Token>& toks, const std::vector<std::size_t>& replaced,
                        const std::vector<std::size_t>& replacement, bool pronoun,
-                       ReplyView& reply) {
+                       const ReplyView& reply) {
     std::unordered_set<std::string> replacedWords;
     for (std::size_t k : replaced) {
         replacedWords.insert(toks[k].word);
@@ -520,14 +507,9 @@ bool correctionApplies(const std::vector<Token>& toks, const std::vector<std::si
     return true;
 }
 
-}  // namespace
-
-Corrections corrections(const std::vector<Token>& toks, const std::optional<std::string>& reply) {
+// The corrections of corrections(), judged against the reply when there is one.
+Corrections findCorrections(const std::vector<Token>& toks, const ReplyView* reply) {
     Corrections result;
-    std::optional<ReplyView> view;
-    if (reply) {
-        view.emplace(*reply);
-    }
     const std::size_t count = toks.size();
     std::size_t i = 0;
     while (i < count) {
@@ -572,7 +554,7 @@ Corrections corrections(const std::vector<Token>& toks, const std::optional<std:
         const bool pronoun =
             !replacement.empty() && pronouns().count(toks[replacement.front()].word) > 0;
 
-        if (!view || correctionApplies(toks, replaced, replacement, pronoun, *view)) {
+        if (!reply || correctionApplies(toks, replaced, replacement, pronoun, *reply)) {
             for (std::size_t k = i; k < e; ++k) {
                 result.dropped.insert(k);
                 result.markers.insert(k);
@@ -585,6 +567,24 @@ Corrections corrections(const std::vector<Token>& toks, const std::optional<std:
         i = e;
     }
     return result;
+}
+
+}  // namespace
+
+Corrections corrections(const std::vector<Token>& toks, const std::optional<std::string>& reply) {
+    if (!reply) {
+        return findCorrections(toks, nullptr);
+    }
+    const WordSet words = replyWords(*reply);
+    const std::set<double> replyNumbers = numbers(*reply, false);
+    const ReplyView view{words, replyNumbers};
+    return findCorrections(toks, &view);
+}
+
+Corrections corrections(const std::vector<Token>& toks, const WordSet& replyWords,
+                        const std::set<double>& replyNumbers) {
+    const ReplyView view{replyWords, replyNumbers};
+    return findCorrections(toks, &view);
 }
 
 }  // namespace Cleanup

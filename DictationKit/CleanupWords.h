@@ -85,5 +85,9 @@ struct Corrections {
 // The spoken self-corrections of `tokens`. With a reply, a correction counts only when the
 // reply shows that the speaker's replacement was taken.
 Corrections corrections(const std::vector<Token>& tokens, const std::optional<std::string>& reply);
+// The same with what the reply holds read beforehand: the words of its tokens and of its word
+// list, and numbers(reply, false).
+Corrections corrections(const std::vector<Token>& tokens, const WordSet& replyWords,
+                        const std::set<double>& replyNumbers);
 
 }  // namespace Cleanup
