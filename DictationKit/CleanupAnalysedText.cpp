@@ -85,7 +85,11 @@ const std::set<double>& AnalysedText::numbers(bool includeWordValues) const {
 }
 
 const std::vector<std::int64_t>& AnalysedText::listMarkers() const {
-    return once(listMarkers_, [&] { return Cleanup::listMarkers(text_); });
+    return once(listMarkers_, [&] {
+        // Most texts have no numbered lines and read as their own tokens.
+        const std::string items = numberedLinesAsItems(text_);
+        return Cleanup::listMarkers(items == text_ ? tokens() : Cleanup::tokens(items));
+    });
 }
 
 }  // namespace Cleanup

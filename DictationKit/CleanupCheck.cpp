@@ -204,19 +204,22 @@ bool sharesVocabulary(const AnalysedText& raw, const AnalysedText& out) {
 }
 
 bool addsLastSentence(const AnalysedText& raw, const AnalysedText& out) {
-    std::vector<std::vector<std::string>> sentences;
-    for (const std::string& piece :
-         Text::components(sentenceBreak().replace(out.text(), "\n"), "\n")) {
-        std::vector<std::string> words = wordList(piece);
-        if (!words.empty()) {
-            sentences.push_back(std::move(words));
-        }
+    // The sentences are read from the end: only the last one with words and whether another one
+    // has words matter.
+    const std::vector<std::string> pieces =
+        Text::components(sentenceBreak().replace(out.text(), "\n"), "\n");
+    auto piece = pieces.rbegin();
+    std::vector<std::string> last;
+    for (; piece != pieces.rend() && last.empty(); ++piece) {
+        last = wordList(*piece);
     }
-    if (sentences.size() < 2) {
+    const bool earlier = std::any_of(piece, pieces.rend(),
+                                     [](const std::string& p) { return !wordList(p).empty(); });
+    if (last.empty() || !earlier) {
         return false;
     }
     const WordSet& known = raw.wordSet();
-    for (const std::string& word : sentences.back()) {
+    for (const std::string& word : last) {
         if (has(known, word)) {
             return false;
         }

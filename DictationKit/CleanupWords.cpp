@@ -1,5 +1,6 @@
 #include "DictationKit/CleanupWords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -151,14 +152,19 @@ const WordSet& noteWords() {
 bool isFiller(std::string_view word) {
     // fillerPattern, matched by hand: one run of each letter of "um", "uh", "ah", "er", "erm",
     // "hm" or "m", in that order.
-    std::string runs;
-    for (char c : word) {
-        if (runs.empty() || runs.back() != c) {
-            runs += c;
+    char runs[3] = {};
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (k > 0 && word[k] == word[k - 1]) {
+            continue;
         }
+        if (count == 3) {
+            return false;
+        }
+        runs[count++] = word[k];
     }
-    return runs == "um" || runs == "uh" || runs == "ah" || runs == "er" || runs == "erm" ||
-           runs == "hm" || runs == "m";
+    const std::string_view r(runs, count);
+    return r == "um" || r == "uh" || r == "ah" || r == "er" || r == "erm" || r == "hm" || r == "m";
 }
 
 // --- Words and tokens -------------------------------------------------------------------------
@@ -170,6 +176,11 @@ std::vector<std::string> whitespaceWords(std::string_view text) {
 namespace {
 
 bool allNumbers(std::string_view piece) {
+    const bool ascii = std::all_of(piece.begin(), piece.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
     for (char32_t cp : Text::decode(piece)) {
         if (!Text::isNumber(cp)) {
             return false;
@@ -311,14 +322,14 @@ std::vector<Token> tokens(std::string_view text) {
 
     std::vector<Token> result;
     bool clauseStart = true;
-    std::string current;
+    std::u32string current;
     for (char32_t cp : Text::decode(s)) {
         if (Text::isLetterOrNumber(cp)) {
-            current += Text::encode(cp);
+            current += cp;
             continue;
         }
         if (!current.empty()) {
-            result.push_back({std::move(current), clauseStart});
+            result.push_back({Text::encode(current), clauseStart});
             current.clear();
             clauseStart = false;
         }
@@ -398,8 +409,15 @@ bool isContentWord(std::string_view word) {
            !isNumberWord(word);
 }
 
+std::string numberedLinesAsItems(std::string_view text) {
+    return numberedLinePattern().replace(text, "item $1 ");
+}
+
 std::vector<std::int64_t> listMarkers(std::string_view text) {
-    const std::vector<Token> toks = tokens(numberedLinePattern().replace(text, "item $1 "));
+    return listMarkers(tokens(numberedLinesAsItems(text)));
+}
+
+std::vector<std::int64_t> listMarkers(const std::vector<Token>& toks) {
     std::vector<std::int64_t> markers;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const std::string& word = toks[i].word;

@@ -71,6 +71,11 @@ bool isNumberWord(std::string_view word);
 bool isContentWord(std::string_view word);
 // The numbers of a spoken or written numbered list, in order ("first …", "step 2", "1. …").
 std::vector<std::int64_t> listMarkers(std::string_view text);
+// The text as listMarkers() reads it: the number of each numbered line ("2. ", "3) ") spelled
+// as "item 2 ".
+std::string numberedLinesAsItems(std::string_view text);
+// The list markers of the tokens of numberedLinesAsItems(text).
+std::vector<std::int64_t> listMarkers(const std::vector<Token>& tokens);
 
 // --- Self-corrections -------------------------------------------------------------------------
 
