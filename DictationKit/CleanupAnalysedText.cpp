@@ -78,10 +78,8 @@ const WordSet& AnalysedText::knownWords() const {
 }
 
 const std::set<double>& AnalysedText::numbers(bool includeWordValues) const {
-    if (includeWordValues) {
-        return once(numbersWithWordValues_, [&] { return Cleanup::numbers(text_, true); });
-    }
-    return once(numbers_, [&] { return Cleanup::numbers(text_, false); });
+    const NumberSets& sets = once(numberSets_, [&] { return numberSets(text_); });
+    return includeWordValues ? sets.withWordValues : sets.numbers;
 }
 
 const std::vector<std::int64_t>& AnalysedText::listMarkers() const {

@@ -56,8 +56,7 @@ class AnalysedText {
     mutable std::optional<std::vector<std::size_t>> nonFillerTokens_;
     mutable std::optional<std::map<std::string, std::int64_t>> tokenCounts_;
     mutable std::optional<WordSet> knownWords_;
-    mutable std::optional<std::set<double>> numbers_;
-    mutable std::optional<std::set<double>> numbersWithWordValues_;
+    mutable std::optional<NumberSets> numberSets_;
     mutable std::optional<std::vector<std::int64_t>> listMarkers_;
 };
 

@@ -341,8 +341,17 @@ std::vector<Token> tokens(std::string_view text) {
     return result;
 }
 
-std::set<double> numbers(std::string_view text, bool includeWordValues) {
+namespace {
+
+// The numbers of `text` without the values of its number words (`found`), and those values.
+struct NumberReading {
     std::set<double> found;
+    std::set<double> wordValues;
+};
+
+NumberReading readNumbers(std::string_view text) {
+    NumberReading reading;
+    std::set<double>& found = reading.found;
     for (const Text::Match& m : numeralPattern().findAll(text)) {
         std::optional<double> value = decimal(Text::replaceAll(m.text, ",", ""));
         if (!value) {
@@ -374,9 +383,7 @@ std::set<double> numbers(std::string_view text, bool includeWordValues) {
             continue;
         }
         const auto m = static_cast<double>(it->second);
-        if (includeWordValues) {
-            found.insert(m);
-        }
+        reading.wordValues.insert(m);
         if (it->second == 100) {
             group = group <= 1 ? 100 : group * 100;
             unitsOpen = false;
@@ -397,7 +404,24 @@ std::set<double> numbers(std::string_view text, bool includeWordValues) {
         inNumber = true;
     }
     close();
-    return found;
+    return reading;
+}
+
+}  // namespace
+
+std::set<double> numbers(std::string_view text, bool includeWordValues) {
+    NumberReading reading = readNumbers(text);
+    if (includeWordValues) {
+        reading.found.merge(reading.wordValues);
+    }
+    return std::move(reading.found);
+}
+
+NumberSets numberSets(std::string_view text) {
+    NumberReading reading = readNumbers(text);
+    NumberSets sets{reading.found, std::move(reading.found)};
+    sets.withWordValues.merge(reading.wordValues);
+    return sets;
 }
 
 bool isNumberWord(std::string_view word) {

@@ -65,6 +65,12 @@ std::vector<Token> tokens(std::string_view text);
 // The numbers written in digits and spoken in words; with `includeWordValues` every number
 // word's own value is included beside the combined values.
 std::set<double> numbers(std::string_view text, bool includeWordValues);
+// numbers(text, false) and numbers(text, true), from one reading of the text.
+struct NumberSets {
+    std::set<double> numbers;
+    std::set<double> withWordValues;
+};
+NumberSets numberSets(std::string_view text);
 // Whether the word is a number word or made only of number characters.
 bool isNumberWord(std::string_view word);
 // Whether a token word counts as content: not filler, not a non-content word, not a number.
