@@ -467,7 +467,8 @@ std::optional<std::size_t> markerAt(const std::vector<Token>& tokens, std::size_
     const std::vector<Phrase>& markers = correctionMarkers();
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const Phrase& marker = markers[k];
-        if (i + marker.size() > tokens.size()) {
+        // Most words differ from a marker in their first letter.
+        if (i + marker.size() > tokens.size() || tokens[i].word[0] != marker[0][0]) {
             continue;
         }
         bool equal = true;

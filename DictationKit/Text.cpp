@@ -713,9 +713,15 @@ std::string replaceWholeWords(std::string_view s,
     const std::u32string cps = decode(s);
     std::vector<std::u32string> keys;
     keys.reserve(table.size());
+    // The keys by their first code point, in table order within one code point.
+    std::vector<std::pair<char32_t, std::size_t>> byFirst;
     for (const auto& entry : table) {
         keys.push_back(decode(entry.first));
+        if (!keys.back().empty()) {
+            byFirst.emplace_back(keys.back()[0], keys.size() - 1);
+        }
     }
+    std::sort(byFirst.begin(), byFirst.end());
     const std::vector<bool> boundary = wordBoundaries(cps);
     std::string out;
     out.reserve(s.size());
@@ -723,11 +729,14 @@ std::string replaceWholeWords(std::string_view s,
     while (pos < cps.size()) {
         std::optional<std::size_t> hit;
         if (boundary[pos]) {
-            for (std::size_t k = 0; k < keys.size() && !hit; ++k) {
-                const std::u32string& key = keys[k];
-                if (!key.empty() && key[0] == cps[pos] && pos + key.size() <= cps.size() &&
-                    cps.compare(pos, key.size(), key) == 0 && boundary[pos + key.size()]) {
-                    hit = k;
+            auto candidate = std::lower_bound(byFirst.begin(), byFirst.end(),
+                                              std::pair<char32_t, std::size_t>{cps[pos], 0});
+            for (; candidate != byFirst.end() && candidate->first == cps[pos] && !hit;
+                 ++candidate) {
+                const std::u32string& key = keys[candidate->second];
+                if (pos + key.size() <= cps.size() && cps.compare(pos, key.size(), key) == 0 &&
+                    boundary[pos + key.size()]) {
+                    hit = candidate->second;
                 }
             }
         }
