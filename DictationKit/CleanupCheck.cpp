@@ -3,6 +3,7 @@
 #include <set>
 
 #include "DictationKit/Cleanup.h"
+#include "DictationKit/CleanupAnalysedText.h"
 #include "DictationKit/CleanupGuards.h"
 #include "DictationKit/CleanupWords.h"
 #include "DictationKit/Text.h"
@@ -53,21 +54,17 @@ const Text::Regex& labelPattern(std::string_view word) {
     return word == "cleaned" ? cleaned : corrected;
 }
 
-WordSet toSet(std::vector<std::string> words) {
-    return WordSet(std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
-}
-
 bool has(const WordSet& set, const std::string& word) {
     return set.count(word) > 0;
 }
 
 // Whether the trimmed text ends with one of the given characters (a whole character).
-bool endsWithOneOf(std::string_view text, std::u32string_view chars) {
-    const std::u32string last = Text::decode(Text::lastCharacter(Text::trim(text)));
+bool endsWithOneOf(const AnalysedText& text, std::u32string_view chars) {
+    const std::u32string& last = text.lastCharacter();
     return last.size() == 1 && chars.find(last[0]) != std::u32string_view::npos;
 }
 
-bool endsWithQuestionMark(std::string_view text) {
+bool endsWithQuestionMark(const AnalysedText& text) {
     return endsWithOneOf(text, U"?");
 }
 
@@ -77,42 +74,35 @@ bool containsPhrase(const std::vector<std::string>& words, const Phrase& phrase)
            std::search(words.begin(), words.end(), phrase.begin(), phrase.end()) != words.end();
 }
 
-std::vector<std::string> wordsOf(const std::vector<Token>& toks) {
-    std::vector<std::string> words;
-    words.reserve(toks.size());
-    for (const Token& token : toks) {
-        words.push_back(token.word);
-    }
-    return words;
+// Whether the words of `toks` hold `phrase` as consecutive words.
+bool containsPhrase(const std::vector<Token>& toks, const Phrase& phrase) {
+    const auto sameWord = [](const Token& token, const std::string& word) {
+        return token.word == word;
+    };
+    return !phrase.empty() && std::search(toks.begin(), toks.end(), phrase.begin(), phrase.end(),
+                                          sameWord) != toks.end();
 }
 
-// The tokens whose words are not filler, with their indices.
-std::vector<std::size_t> nonFillerIndices(const std::vector<Token>& toks) {
-    std::vector<std::size_t> indices;
-    for (std::size_t k = 0; k < toks.size(); ++k) {
-        if (!isFiller(toks[k].word)) {
-            indices.push_back(k);
-        }
-    }
-    return indices;
-}
-
-// " " + the word list joined by spaces + " ", with "i am", "cannot" and "can not" respelled.
-std::string spelled(std::string_view text) {
+// " " + the words joined by spaces + " ", with "i am", "cannot" and "can not" respelled.
+std::string spelled(const std::vector<std::string>& words) {
     std::string s(1, ' ');
-    s += Text::join(wordList(text), " ");
+    s += Text::join(words, " ");
     s += ' ';
     s = Text::replaceAll(s, " i am ", " im ");
     s = Text::replaceAll(s, " cannot ", " cant ");
     return Text::replaceAll(s, " can not ", " cant ");
 }
 
-std::map<std::string, std::int64_t> wordCounts(const std::vector<Token>& toks) {
-    std::map<std::string, std::int64_t> counts;
-    for (const Token& token : toks) {
-        ++counts[token.word];
-    }
-    return counts;
+// The refusal phrases as spelled().
+const std::vector<std::string>& spelledRefusals() {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> spelledPhrases;
+        for (const std::string& phrase : refusalPhrases()) {
+            spelledPhrases.push_back(spelled(wordList(phrase)));
+        }
+        return spelledPhrases;
+    }();
+    return table;
 }
 
 std::int64_t countOf(const std::map<std::string, std::int64_t>& counts, const std::string& word) {
@@ -120,16 +110,21 @@ std::int64_t countOf(const std::map<std::string, std::int64_t>& counts, const st
     return it == counts.end() ? 0 : it->second;
 }
 
-std::int64_t whitespaceWordCount(std::string_view text) {
-    return static_cast<std::int64_t>(whitespaceWords(text).size());
+std::int64_t whitespaceWordCount(const AnalysedText& text) {
+    return static_cast<std::int64_t>(text.whitespaceWords().size());
+}
+
+// The corrections of the transcript that the reply shows were taken.
+Corrections correctionsTaken(const AnalysedText& raw, const AnalysedText& out) {
+    return corrections(raw.tokens(), out.knownWords(), out.numbers(false));
 }
 
 }  // namespace
 
 // --- The individual tests ---------------------------------------------------------------------
 
-bool isOnlyFiller(std::string_view raw) {
-    for (const std::string& word : whitespaceWords(raw)) {
+bool isOnlyFiller(const AnalysedText& raw) {
+    for (const std::string& word : raw.whitespaceWords()) {
         if (!isFiller(Text::trim(Text::lower(word), Text::isPunctuation))) {
             return false;
         }
@@ -137,9 +132,9 @@ bool isOnlyFiller(std::string_view raw) {
     return true;
 }
 
-std::string stripMetaPrefix(std::string_view raw, std::string_view output) {
+std::string stripMetaPrefix(const AnalysedText& raw, std::string_view output) {
     const std::string lowOut = Text::replaceAll(Text::lower(output), "\u2019", "'");
-    const std::string lowRaw = Text::replaceAll(Text::lower(Text::trim(raw)), "\u2019", "'");
+    const std::string lowRaw = Text::replaceAll(Text::lower(raw.trimmed()), "\u2019", "'");
     for (const std::string& prefix : metaPrefixes()) {
         const std::string p = Text::lower(prefix);
         const std::string withoutColon = p.substr(0, p.size() - 1);
@@ -150,11 +145,10 @@ std::string stripMetaPrefix(std::string_view raw, std::string_view output) {
     return std::string(output);
 }
 
-bool isRefusal(std::string_view raw, std::string_view out) {
-    const std::string reply = spelled(out);
-    const std::string transcript = spelled(raw);
-    for (const std::string& phrase : refusalPhrases()) {
-        const std::string p = spelled(phrase);
+bool isRefusal(const AnalysedText& raw, const AnalysedText& out) {
+    const std::string reply = spelled(out.words());
+    const std::string transcript = spelled(raw.words());
+    for (const std::string& p : spelledRefusals()) {
         if (reply.starts_with(p) && !Text::contains(transcript, p)) {
             return true;
         }
@@ -162,45 +156,44 @@ bool isRefusal(std::string_view raw, std::string_view out) {
     return false;
 }
 
-bool answersQuestion(std::string_view raw, std::string_view out) {
-    if (tokens(out).size() != 1) {
+bool answersQuestion(const AnalysedText& raw, const AnalysedText& out) {
+    if (out.tokens().size() != 1) {
         return false;
     }
-    const std::vector<Token> toks = tokens(raw);
-    const std::vector<std::size_t> words = nonFillerIndices(toks);
+    const std::vector<std::size_t>& words = raw.nonFillerTokens();
     if (words.size() < 2) {
         return false;
     }
-    return endsWithQuestionMark(raw) || has(questionWords(), toks[words.front()].word);
+    return endsWithQuestionMark(raw) || has(questionWords(), raw.tokens()[words.front()].word);
 }
 
-bool dropsQuestion(std::string_view raw, std::string_view out) {
+bool dropsQuestion(const AnalysedText& raw, const AnalysedText& out) {
     if (endsWithQuestionMark(out)) {
         return false;
     }
     if (endsWithQuestionMark(raw)) {
         return true;
     }
-    const std::vector<Token> toks = tokens(raw);
-    const std::vector<std::size_t> words = nonFillerIndices(toks);
+    const std::vector<Token>& toks = raw.tokens();
+    const std::vector<std::size_t>& words = raw.nonFillerTokens();
     if (words.size() < 2) {
         return false;
     }
     const std::size_t first = words.front();
     if (!has(questionWords(), toks[first].word) ||
-        corrections(toks, std::string(out)).dropped.count(first) > 0) {
+        correctionsTaken(raw, out).dropped.count(first) > 0) {
         return false;
     }
-    const std::vector<Token> reply = tokens(out);
+    const std::vector<Token>& reply = out.tokens();
     return reply.empty() || reply.front().word != toks[first].word;
 }
 
-bool sharesVocabulary(std::string_view raw, std::string_view out) {
-    const std::vector<std::string> words = wordList(out);
+bool sharesVocabulary(const AnalysedText& raw, const AnalysedText& out) {
+    const std::vector<std::string>& words = out.words();
     if (words.empty()) {
         return true;
     }
-    const WordSet known = toSet(wordList(raw));
+    const WordSet& known = raw.wordSet();
     const auto found = static_cast<double>(std::count_if(
         words.begin(), words.end(), [&](const std::string& w) { return has(known, w); }));
     const auto n = static_cast<double>(words.size());
@@ -210,18 +203,23 @@ bool sharesVocabulary(std::string_view raw, std::string_view out) {
     return found / n >= (words.size() < 8 ? 0.5 : 0.6);
 }
 
-bool addsLastSentence(std::string_view raw, std::string_view out) {
-    std::vector<std::string> pieces;
-    for (std::string& piece : Text::components(sentenceBreak().replace(out, "\n"), "\n")) {
-        if (!piece.empty() && !wordList(piece).empty()) {
-            pieces.push_back(std::move(piece));
-        }
+bool addsLastSentence(const AnalysedText& raw, const AnalysedText& out) {
+    // The sentences are read from the end: only the last one with words and whether another one
+    // has words matter.
+    const std::vector<std::string> pieces =
+        Text::components(sentenceBreak().replace(out.text(), "\n"), "\n");
+    auto piece = pieces.rbegin();
+    std::vector<std::string> last;
+    for (; piece != pieces.rend() && last.empty(); ++piece) {
+        last = wordList(*piece);
     }
-    if (pieces.size() < 2) {
+    const bool earlier = std::any_of(piece, pieces.rend(),
+                                     [](const std::string& p) { return !wordList(p).empty(); });
+    if (last.empty() || !earlier) {
         return false;
     }
-    const WordSet known = toSet(wordList(raw));
-    for (const std::string& word : wordList(pieces.back())) {
+    const WordSet& known = raw.wordSet();
+    for (const std::string& word : last) {
         if (has(known, word)) {
             return false;
         }
@@ -229,28 +227,28 @@ bool addsLastSentence(std::string_view raw, std::string_view out) {
     return true;
 }
 
-bool endsEarly(std::string_view raw, std::string_view out) {
-    std::vector<std::string> spoken = wordList(raw);
+bool endsEarly(const AnalysedText& raw, const AnalysedText& out) {
+    std::vector<std::string> spoken = raw.words();
     std::erase_if(spoken, [](const std::string& w) { return isFiller(w); });
     if (spoken.size() < 12) {
         return false;
     }
-    if (Text::trim(out).empty() || endsWithOneOf(out, sentenceEnders())) {
+    if (out.trimmed().empty() || endsWithOneOf(out, sentenceEnders())) {
         return false;
     }
     if (endsWithOneOf(raw, sentenceEnders())) {
         return true;
     }
-    const std::vector<std::string> reply = wordList(out);
+    const std::vector<std::string>& reply = out.words();
     if (reply.empty()) {
         return false;
     }
     return std::find(spoken.end() - 8, spoken.end(), reply.back()) == spoken.end();
 }
 
-bool addsCommentary(std::string_view raw, std::string_view out) {
-    const WordSet known = toSet(wordList(raw));
-    const std::vector<std::string> reply = wordList(out);
+bool addsCommentary(const AnalysedText& raw, const AnalysedText& out) {
+    const WordSet& known = raw.wordSet();
+    const std::vector<std::string>& reply = out.words();
     for (const Phrase& phrase : commentaryPhrases()) {
         const bool newWord = std::any_of(phrase.begin(), phrase.end(), [&](const std::string& w) {
             return !has(articles(), w) && !has(known, w);
@@ -259,16 +257,15 @@ bool addsCommentary(std::string_view raw, std::string_view out) {
             return true;
         }
     }
-    const std::string lowOut = Text::lower(out);
     for (const std::string word : {"cleaned", "corrected"}) {
-        if (!has(known, word) && labelPattern(word).find(lowOut)) {
+        if (!has(known, word) && labelPattern(word).find(out.lower())) {
             return true;
         }
     }
-    if (removedNote().find(lowOut) && !removedNote().find(Text::lower(raw))) {
+    if (removedNote().find(out.lower()) && !removedNote().find(raw.lower())) {
         return true;
     }
-    std::vector<std::string> lines = Text::components(out, "\n");
+    std::vector<std::string> lines = Text::components(out.text(), "\n");
     std::erase_if(lines, [](const std::string& line) { return line.empty(); });
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const std::vector<std::string> words = wordList(lines[k]);
@@ -279,23 +276,23 @@ bool addsCommentary(std::string_view raw, std::string_view out) {
     return false;
 }
 
-bool dropsOpeningWord(std::string_view raw, std::string_view out) {
-    for (const std::string& word : wordList(raw)) {
+bool dropsOpeningWord(const AnalysedText& raw, const AnalysedText& out) {
+    for (const std::string& word : raw.words()) {
         if (isFiller(word)) {
             continue;
         }
         if (!has(noteWords(), word)) {
             return false;
         }
-        const std::vector<std::string> reply = wordList(out);
+        const std::vector<std::string>& reply = out.words();
         return std::find(reply.begin(), reply.end(), word) == reply.end();
     }
     return false;
 }
 
-Coverage coverage(std::string_view raw, std::string_view out) {
-    const std::vector<Token> toks = tokens(raw);
-    const Corrections corr = corrections(toks, std::string(out));
+Coverage coverage(const AnalysedText& raw, const AnalysedText& out) {
+    const std::vector<Token>& toks = raw.tokens();
+    const Corrections corr = correctionsTaken(raw, out);
     std::set<std::string> required;
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (corr.dropped.count(k) == 0 && isContentWord(toks[k].word)) {
@@ -305,18 +302,15 @@ Coverage coverage(std::string_view raw, std::string_view out) {
     if (required.empty()) {
         return {0, 1.0};
     }
-    WordSet reply = toSet(wordsOf(tokens(out)));
-    for (std::string& word : wordList(out)) {
-        reply.insert(std::move(word));
-    }
+    const WordSet& reply = out.knownWords();
     const auto found = std::count_if(required.begin(), required.end(),
                                      [&](const std::string& w) { return has(reply, w); });
     const auto n = static_cast<std::int64_t>(required.size());
     return {n, static_cast<double>(found) / static_cast<double>(n)};
 }
 
-std::int64_t contentCount(std::string_view text, bool correcting) {
-    const std::vector<Token> toks = tokens(text);
+std::int64_t contentCount(const AnalysedText& text, bool correcting) {
+    const std::vector<Token>& toks = text.tokens();
     const std::set<std::size_t> dropped =
         correcting ? corrections(toks, std::nullopt).dropped : std::set<std::size_t>{};
     std::int64_t count = 0;
@@ -328,10 +322,10 @@ std::int64_t contentCount(std::string_view text, bool correcting) {
     return count;
 }
 
-bool shrinks(std::string_view raw, std::string_view output) {
+bool shrinks(const AnalysedText& raw, const AnalysedText& out) {
     const std::int64_t spoken = contentCount(raw, true);
-    return spoken >= shrinkMinWords && static_cast<double>(spoken) * shrinkMin >
-                                           static_cast<double>(contentCount(output, false));
+    return spoken >= shrinkMinWords &&
+           static_cast<double>(spoken) * shrinkMin > static_cast<double>(contentCount(out, false));
 }
 
 namespace {
@@ -384,12 +378,11 @@ bool negationTakenBack(const std::vector<Token>& toks, const Corrections& corr, 
 
 }  // namespace
 
-bool losesNegation(std::string_view raw, std::string_view out) {
-    const std::vector<Token> toks = tokens(raw);
-    const Corrections corr = corrections(toks, std::string(out));
-    const std::vector<Token> replyTokens = tokens(out);
-    const std::map<std::string, std::int64_t> replyCounts = wordCounts(replyTokens);
-    const std::map<std::string, std::int64_t> rawCounts = wordCounts(toks);
+bool losesNegation(const AnalysedText& raw, const AnalysedText& out) {
+    const std::vector<Token>& toks = raw.tokens();
+    const Corrections corr = correctionsTaken(raw, out);
+    const std::map<std::string, std::int64_t>& replyCounts = out.tokenCounts();
+    const std::map<std::string, std::int64_t>& rawCounts = raw.tokenCounts();
 
     std::map<std::string, std::int64_t> required;
     std::set<std::string> takenBack;
@@ -419,9 +412,8 @@ bool losesNegation(std::string_view raw, std::string_view out) {
             return true;
         }
     }
-    const std::vector<std::string> replyWords = wordsOf(replyTokens);
     for (const Phrase& marker : strongMarkers()) {
-        if (containsPhrase(replyWords, marker)) {
+        if (containsPhrase(out.tokens(), marker)) {
             return false;
         }
     }
@@ -433,11 +425,11 @@ bool losesNegation(std::string_view raw, std::string_view out) {
     return false;
 }
 
-bool losesNumberWord(std::string_view raw, std::string_view out) {
-    const std::vector<Token> toks = tokens(raw);
-    const std::set<std::size_t> dropped = corrections(toks, std::string(out)).dropped;
-    std::set<double> replyNumbers = numbers(out, true);
-    for (const Text::Match& m : digitsPattern().findAll(out)) {
+bool losesNumberWord(const AnalysedText& raw, const AnalysedText& out) {
+    const std::vector<Token>& toks = raw.tokens();
+    const std::set<std::size_t> dropped = correctionsTaken(raw, out).dropped;
+    std::set<double> replyNumbers = out.numbers(true);
+    for (const Text::Match& m : digitsPattern().findAll(out.text())) {
         bool ascii =
             std::all_of(m.text.begin(), m.text.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (ascii) {
@@ -462,8 +454,8 @@ bool losesNumberWord(std::string_view raw, std::string_view out) {
     return false;
 }
 
-bool changesList(std::string_view raw, std::string_view output) {
-    const std::vector<std::int64_t> spoken = listMarkers(raw);
+bool changesList(const AnalysedText& raw, const AnalysedText& out) {
+    const std::vector<std::int64_t>& spoken = raw.listMarkers();
     if (spoken.size() < 2) {
         return false;
     }
@@ -472,70 +464,146 @@ bool changesList(std::string_view raw, std::string_view output) {
             return false;
         }
     }
-    const std::vector<std::int64_t> reply = listMarkers(output);
+    const std::vector<std::int64_t>& reply = out.listMarkers();
     return !reply.empty() && reply != spoken;
+}
+
+// --- The same tests on plain texts ------------------------------------------------------------
+
+bool isOnlyFiller(std::string_view raw) {
+    return isOnlyFiller(AnalysedText(raw));
+}
+
+std::string stripMetaPrefix(std::string_view raw, std::string_view output) {
+    return stripMetaPrefix(AnalysedText(raw), output);
+}
+
+bool isRefusal(std::string_view raw, std::string_view out) {
+    return isRefusal(AnalysedText(raw), AnalysedText(out));
+}
+
+bool answersQuestion(std::string_view raw, std::string_view out) {
+    return answersQuestion(AnalysedText(raw), AnalysedText(out));
+}
+
+bool dropsQuestion(std::string_view raw, std::string_view out) {
+    return dropsQuestion(AnalysedText(raw), AnalysedText(out));
+}
+
+bool sharesVocabulary(std::string_view raw, std::string_view out) {
+    return sharesVocabulary(AnalysedText(raw), AnalysedText(out));
+}
+
+bool addsLastSentence(std::string_view raw, std::string_view out) {
+    return addsLastSentence(AnalysedText(raw), AnalysedText(out));
+}
+
+bool endsEarly(std::string_view raw, std::string_view out) {
+    return endsEarly(AnalysedText(raw), AnalysedText(out));
+}
+
+bool addsCommentary(std::string_view raw, std::string_view out) {
+    return addsCommentary(AnalysedText(raw), AnalysedText(out));
+}
+
+bool dropsOpeningWord(std::string_view raw, std::string_view out) {
+    return dropsOpeningWord(AnalysedText(raw), AnalysedText(out));
+}
+
+Coverage coverage(std::string_view raw, std::string_view out) {
+    return coverage(AnalysedText(raw), AnalysedText(out));
+}
+
+std::int64_t contentCount(std::string_view text, bool correcting) {
+    return contentCount(AnalysedText(text), correcting);
+}
+
+bool shrinks(std::string_view raw, std::string_view output) {
+    return shrinks(AnalysedText(raw), AnalysedText(output));
+}
+
+bool losesNegation(std::string_view raw, std::string_view out) {
+    return losesNegation(AnalysedText(raw), AnalysedText(out));
+}
+
+bool losesNumberWord(std::string_view raw, std::string_view out) {
+    return losesNumberWord(AnalysedText(raw), AnalysedText(out));
+}
+
+bool changesList(std::string_view raw, std::string_view output) {
+    return changesList(AnalysedText(raw), AnalysedText(output));
 }
 
 // --- The check --------------------------------------------------------------------------------
 
 std::pair<std::string, std::optional<CleanupSkip>> check(std::string_view raw,
                                                          const std::optional<std::string>& output) {
-    const std::string transcript(raw);
-    const auto reject = [&] { return std::pair{transcript, std::optional{CleanupSkip::rejected}}; };
+    const AnalysedText transcript(raw);
+    const auto reject = [&] {
+        return std::pair{transcript.text(), std::optional{CleanupSkip::rejected}};
+    };
 
-    if (isOnlyFiller(raw)) {
+    if (isOnlyFiller(transcript)) {
         return {std::string(), std::nullopt};
     }
     if (!output) {
-        return {transcript, CleanupSkip::failed};
+        return {transcript.text(), CleanupSkip::failed};
     }
     if (*output == cutOffReply) {
-        return {transcript, CleanupSkip::truncated};
+        return {transcript.text(), CleanupSkip::truncated};
     }
     std::string trimmed = Text::trim(*output);
     if (bracketedNote().find(trimmed)) {
         trimmed.clear();
     }
-    const std::string out = stripMetaPrefix(raw, trimmed);
-    if (out.empty()) {
+    const AnalysedText out(stripMetaPrefix(transcript, trimmed));
+    if (out.text().empty()) {
         return reject();
     }
-    if (isRefusal(raw, out)) {
-        return {transcript, CleanupSkip::refused};
+    if (isRefusal(transcript, out)) {
+        return {transcript.text(), CleanupSkip::refused};
     }
-    if (tagPattern().find(out)) {
+    if (tagPattern().find(out.text())) {
         return reject();
     }
-    if (roleLabel().find(out) && !roleLabel().find(tagPattern().replace(raw, ""))) {
+    if (roleLabel().find(out.text()) && !roleLabel().find(tagPattern().replace(raw, ""))) {
         return reject();
     }
-    if (answersQuestion(raw, out) || dropsQuestion(raw, out)) {
+    if (answersQuestion(transcript, out) || dropsQuestion(transcript, out)) {
         return reject();
     }
-    const auto r = static_cast<double>(whitespaceWordCount(raw));
+    const auto r = static_cast<double>(whitespaceWordCount(transcript));
     const auto o = static_cast<double>(whitespaceWordCount(out));
     if (o > 1.3 * r && o > r + 5) {
         return reject();
     }
-    if (!sharesVocabulary(raw, out)) {
+    if (!sharesVocabulary(transcript, out)) {
         return reject();
     }
-    const std::set<double> spokenNumbers = numbers(raw, true);
-    for (double value : numbers(out, false)) {
+    const std::set<double>& spokenNumbers = transcript.numbers(true);
+    for (double value : out.numbers(false)) {
         if (spokenNumbers.count(value) == 0) {
             return reject();
         }
     }
-    if (addsLastSentence(raw, out)) {
+    if (addsLastSentence(transcript, out)) {
         return reject();
     }
-    if (endsEarly(raw, out)) {
-        return {transcript, CleanupSkip::truncated};
+    if (endsEarly(transcript, out)) {
+        return {transcript.text(), CleanupSkip::truncated};
     }
-    if (addsCommentary(raw, out) || dropsOpeningWord(raw, out)) {
+    if (addsCommentary(transcript, out) || dropsOpeningWord(transcript, out)) {
         return reject();
     }
-    const std::string h = Text::contains(out, "\n") ? spokenBreak().replace(raw, ".") : transcript;
+    // With line breaks in the reply, a spoken "new line" or "new paragraph" reads as a break.
+    std::optional<AnalysedText> withBreaks;
+    if (Text::contains(out.text(), "\n")) {
+        std::string h = spokenBreak().replace(raw, ".");
+        if (h != raw) {
+            withBreaks.emplace(h);
+        }
+    }
+    const AnalysedText& h = withBreaks ? *withBreaks : transcript;
     const Coverage cov = coverage(h, out);
     if (cov.share < (cov.required >= coverageShortWords ? coverageMin : coverageMinShort)) {
         return reject();
@@ -544,7 +612,7 @@ std::pair<std::string, std::optional<CleanupSkip>> check(std::string_view raw,
         changesList(h, out)) {
         return reject();
     }
-    return {out, std::nullopt};
+    return {out.text(), std::nullopt};
 }
 
 std::string guarded(std::string_view raw, const std::optional<std::string>& output) {

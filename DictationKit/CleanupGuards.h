@@ -1,11 +1,14 @@
 #pragma once
 
 // The individual tests of Cleanup::check. In each, `raw` is the transcript and `out` the reply
-// as the check sees it (trimmed, a bracketed note emptied, a label removed).
+// as the check sees it (trimmed, a bracketed note emptied, a label removed). Each test also
+// takes the texts already analysed, which is how the check calls them: it reads each text once.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "DictationKit/CleanupAnalysedText.h"
 
 namespace Cleanup {
 
@@ -39,5 +42,23 @@ Coverage coverage(std::string_view raw, std::string_view out);
 bool losesNegation(std::string_view raw, std::string_view out);
 // The reply lost a spoken number.
 bool losesNumberWord(std::string_view raw, std::string_view out);
+
+// The tests above and those of Cleanup.h on analysed texts.
+bool isOnlyFiller(const AnalysedText& raw);
+std::string stripMetaPrefix(const AnalysedText& raw, std::string_view output);
+bool isRefusal(const AnalysedText& raw, const AnalysedText& out);
+bool answersQuestion(const AnalysedText& raw, const AnalysedText& out);
+bool dropsQuestion(const AnalysedText& raw, const AnalysedText& out);
+bool sharesVocabulary(const AnalysedText& raw, const AnalysedText& out);
+bool addsLastSentence(const AnalysedText& raw, const AnalysedText& out);
+bool endsEarly(const AnalysedText& raw, const AnalysedText& out);
+bool addsCommentary(const AnalysedText& raw, const AnalysedText& out);
+bool dropsOpeningWord(const AnalysedText& raw, const AnalysedText& out);
+Coverage coverage(const AnalysedText& raw, const AnalysedText& out);
+bool losesNegation(const AnalysedText& raw, const AnalysedText& out);
+bool losesNumberWord(const AnalysedText& raw, const AnalysedText& out);
+std::int64_t contentCount(const AnalysedText& text, bool correcting);
+bool shrinks(const AnalysedText& raw, const AnalysedText& out);
+bool changesList(const AnalysedText& raw, const AnalysedText& out);
 
 }  // namespace Cleanup

@@ -1,5 +1,6 @@
 #include "DictationKit/CleanupWords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -151,14 +152,19 @@ const WordSet& noteWords() {
 bool isFiller(std::string_view word) {
     // fillerPattern, matched by hand: one run of each letter of "um", "uh", "ah", "er", "erm",
     // "hm" or "m", in that order.
-    std::string runs;
-    for (char c : word) {
-        if (runs.empty() || runs.back() != c) {
-            runs += c;
+    char runs[3] = {};
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (k > 0 && word[k] == word[k - 1]) {
+            continue;
         }
+        if (count == 3) {
+            return false;
+        }
+        runs[count++] = word[k];
     }
-    return runs == "um" || runs == "uh" || runs == "ah" || runs == "er" || runs == "erm" ||
-           runs == "hm" || runs == "m";
+    const std::string_view r(runs, count);
+    return r == "um" || r == "uh" || r == "ah" || r == "er" || r == "erm" || r == "hm" || r == "m";
 }
 
 // --- Words and tokens -------------------------------------------------------------------------
@@ -170,6 +176,11 @@ std::vector<std::string> whitespaceWords(std::string_view text) {
 namespace {
 
 bool allNumbers(std::string_view piece) {
+    const bool ascii = std::all_of(piece.begin(), piece.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
     for (char32_t cp : Text::decode(piece)) {
         if (!Text::isNumber(cp)) {
             return false;
@@ -311,14 +322,14 @@ std::vector<Token> tokens(std::string_view text) {
 
     std::vector<Token> result;
     bool clauseStart = true;
-    std::string current;
+    std::u32string current;
     for (char32_t cp : Text::decode(s)) {
         if (Text::isLetterOrNumber(cp)) {
-            current += Text::encode(cp);
+            current += cp;
             continue;
         }
         if (!current.empty()) {
-            result.push_back({std::move(current), clauseStart});
+            result.push_back({Text::encode(current), clauseStart});
             current.clear();
             clauseStart = false;
         }
@@ -330,8 +341,17 @@ std::vector<Token> tokens(std::string_view text) {
     return result;
 }
 
-std::set<double> numbers(std::string_view text, bool includeWordValues) {
+namespace {
+
+// The numbers of `text` without the values of its number words (`found`), and those values.
+struct NumberReading {
     std::set<double> found;
+    std::set<double> wordValues;
+};
+
+NumberReading readNumbers(std::string_view text) {
+    NumberReading reading;
+    std::set<double>& found = reading.found;
     for (const Text::Match& m : numeralPattern().findAll(text)) {
         std::optional<double> value = decimal(Text::replaceAll(m.text, ",", ""));
         if (!value) {
@@ -363,9 +383,7 @@ std::set<double> numbers(std::string_view text, bool includeWordValues) {
             continue;
         }
         const auto m = static_cast<double>(it->second);
-        if (includeWordValues) {
-            found.insert(m);
-        }
+        reading.wordValues.insert(m);
         if (it->second == 100) {
             group = group <= 1 ? 100 : group * 100;
             unitsOpen = false;
@@ -386,7 +404,24 @@ std::set<double> numbers(std::string_view text, bool includeWordValues) {
         inNumber = true;
     }
     close();
-    return found;
+    return reading;
+}
+
+}  // namespace
+
+std::set<double> numbers(std::string_view text, bool includeWordValues) {
+    NumberReading reading = readNumbers(text);
+    if (includeWordValues) {
+        reading.found.merge(reading.wordValues);
+    }
+    return std::move(reading.found);
+}
+
+NumberSets numberSets(std::string_view text) {
+    NumberReading reading = readNumbers(text);
+    NumberSets sets{reading.found, std::move(reading.found)};
+    sets.withWordValues.merge(reading.wordValues);
+    return sets;
 }
 
 bool isNumberWord(std::string_view word) {
@@ -398,8 +433,15 @@ bool isContentWord(std::string_view word) {
            !isNumberWord(word);
 }
 
+std::string numberedLinesAsItems(std::string_view text) {
+    return numberedLinePattern().replace(text, "item $1 ");
+}
+
 std::vector<std::int64_t> listMarkers(std::string_view text) {
-    const std::vector<Token> toks = tokens(numberedLinePattern().replace(text, "item $1 "));
+    return listMarkers(tokens(numberedLinesAsItems(text)));
+}
+
+std::vector<std::int64_t> listMarkers(const std::vector<Token>& toks) {
     std::vector<std::int64_t> markers;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const std::string& word = toks[i].word;
@@ -425,7 +467,8 @@ std::optional<std::size_t> markerAt(const std::vector<Token>& tokens, std::size_
     const std::vector<Phrase>& markers = correctionMarkers();
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const Phrase& marker = markers[k];
-        if (i + marker.size() > tokens.size()) {
+        // Most words differ from a marker in their first letter.
+        if (i + marker.size() > tokens.size() || tokens[i].word[0] != marker[0][0]) {
             continue;
         }
         bool equal = true;
@@ -453,41 +496,28 @@ WordSet replyWords(const std::string& reply) {
     return words;
 }
 
-// What a reply holds, read once per corrections() call and only when a decision needs it.
-class ReplyView {
-  public:
-    explicit ReplyView(const std::string& reply) : reply_(reply) {}
+// What corrections() knows of the reply: its words and its numbers.
+struct ReplyView {
+    const WordSet& words;
+    const std::set<double>& numbers;
 
-    bool holdsWord(const std::string& word) {
-        if (!words_) {
-            words_ = replyWords(reply_);
-        }
-        return words_->count(word) > 0;
-    }
+    bool holdsWord(const std::string& word) const { return words.count(word) > 0; }
 
-    bool holdsAnyNumber(const std::set<double>& wanted) {
-        if (!numbers_) {
-            numbers_ = numbers(reply_, false);
-        }
+    bool holdsAnyNumber(const std::set<double>& wanted) const {
         for (double value : wanted) {
-            if (numbers_->count(value) > 0) {
+            if (numbers.count(value) > 0) {
                 return true;
             }
         }
         return false;
     }
-
-  private:
-    const std::string& reply_;
-    std::optional<WordSet> words_;
-    std::optional<std::set<double>> numbers_;
 };
 
 // Whether the correction whose replaced words are `replaced` and whose replacement is
 // `replacement` shows in the reply.
 bool correctionApplies(const std::vector<Token>& toks, const std::vector<std::size_t>& replaced,
                        const std::vector<std::size_t>& replacement, bool pronoun,
-                       ReplyView& reply) {
+                       const ReplyView& reply) {
     std::unordered_set<std::string> replacedWords;
     for (std::size_t k : replaced) {
         replacedWords.insert(toks[k].word);
@@ -520,14 +550,9 @@ bool correctionApplies(const std::vector<Token>& toks, const std::vector<std::si
     return true;
 }
 
-}  // namespace
-
-Corrections corrections(const std::vector<Token>& toks, const std::optional<std::string>& reply) {
+// The corrections of corrections(), judged against the reply when there is one.
+Corrections findCorrections(const std::vector<Token>& toks, const ReplyView* reply) {
     Corrections result;
-    std::optional<ReplyView> view;
-    if (reply) {
-        view.emplace(*reply);
-    }
     const std::size_t count = toks.size();
     std::size_t i = 0;
     while (i < count) {
@@ -572,7 +597,7 @@ Corrections corrections(const std::vector<Token>& toks, const std::optional<std:
         const bool pronoun =
             !replacement.empty() && pronouns().count(toks[replacement.front()].word) > 0;
 
-        if (!view || correctionApplies(toks, replaced, replacement, pronoun, *view)) {
+        if (!reply || correctionApplies(toks, replaced, replacement, pronoun, *reply)) {
             for (std::size_t k = i; k < e; ++k) {
                 result.dropped.insert(k);
                 result.markers.insert(k);
@@ -585,6 +610,24 @@ Corrections corrections(const std::vector<Token>& toks, const std::optional<std:
         i = e;
     }
     return result;
+}
+
+}  // namespace
+
+Corrections corrections(const std::vector<Token>& toks, const std::optional<std::string>& reply) {
+    if (!reply) {
+        return findCorrections(toks, nullptr);
+    }
+    const WordSet words = replyWords(*reply);
+    const std::set<double> replyNumbers = numbers(*reply, false);
+    const ReplyView view{words, replyNumbers};
+    return findCorrections(toks, &view);
+}
+
+Corrections corrections(const std::vector<Token>& toks, const WordSet& replyWords,
+                        const std::set<double>& replyNumbers) {
+    const ReplyView view{replyWords, replyNumbers};
+    return findCorrections(toks, &view);
 }
 
 }  // namespace Cleanup

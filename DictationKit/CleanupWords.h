@@ -65,12 +65,23 @@ std::vector<Token> tokens(std::string_view text);
 // The numbers written in digits and spoken in words; with `includeWordValues` every number
 // word's own value is included beside the combined values.
 std::set<double> numbers(std::string_view text, bool includeWordValues);
+// numbers(text, false) and numbers(text, true), from one reading of the text.
+struct NumberSets {
+    std::set<double> numbers;
+    std::set<double> withWordValues;
+};
+NumberSets numberSets(std::string_view text);
 // Whether the word is a number word or made only of number characters.
 bool isNumberWord(std::string_view word);
 // Whether a token word counts as content: not filler, not a non-content word, not a number.
 bool isContentWord(std::string_view word);
 // The numbers of a spoken or written numbered list, in order ("first …", "step 2", "1. …").
 std::vector<std::int64_t> listMarkers(std::string_view text);
+// The text as listMarkers() reads it: the number of each numbered line ("2. ", "3) ") spelled
+// as "item 2 ".
+std::string numberedLinesAsItems(std::string_view text);
+// The list markers of the tokens of numberedLinesAsItems(text).
+std::vector<std::int64_t> listMarkers(const std::vector<Token>& tokens);
 
 // --- Self-corrections -------------------------------------------------------------------------
 
@@ -85,5 +96,9 @@ struct Corrections {
 // The spoken self-corrections of `tokens`. With a reply, a correction counts only when the
 // reply shows that the speaker's replacement was taken.
 Corrections corrections(const std::vector<Token>& tokens, const std::optional<std::string>& reply);
+// The same with what the reply holds read beforehand: the words of its tokens and of its word
+// list, and numbers(reply, false).
+Corrections corrections(const std::vector<Token>& tokens, const WordSet& replyWords,
+                        const std::set<double>& replyNumbers);
 
 }  // namespace Cleanup

@@ -429,15 +429,17 @@ namespace {
 constexpr int32_t regexWorkLimit = 2000;
 
 // Turns UTF-16 offsets of the decoded text into byte offsets of the UTF-8 text, walking forward
-// from the last position asked for (and starting over when asked for an earlier one).
+// from the last position asked for. An earlier position is walked to from the anchor (the start
+// of the current match) when it lies after it, else from the start of the text.
 class OffsetMap {
   public:
     explicit OffsetMap(std::string_view s) : s_(s) {}
 
     std::size_t byteOffset(int32_t unit) {
         if (unit < unit_) {
-            unit_ = 0;
-            byte_ = 0;
+            const bool fromAnchor = unit >= anchorUnit_;
+            unit_ = fromAnchor ? anchorUnit_ : 0;
+            byte_ = fromAnchor ? anchorByte_ : 0;
         }
         while (unit_ < unit && byte_ < s_.size()) {
             unit_ += next(s_, byte_) > 0xFFFF ? 2 : 1;
@@ -445,10 +447,18 @@ class OffsetMap {
         return byte_;
     }
 
+    // Makes the position last asked for the anchor.
+    void anchor() {
+        anchorUnit_ = unit_;
+        anchorByte_ = byte_;
+    }
+
   private:
     std::string_view s_;
     int32_t unit_ = 0;
     std::size_t byte_ = 0;
+    int32_t anchorUnit_ = 0;
+    std::size_t anchorByte_ = 0;
 };
 
 // One search over one text: owns the decoded text and ICU's matcher.
@@ -486,6 +496,7 @@ class Search {
         Match m;
         UErrorCode status = U_ZERO_ERROR;
         m.start = map_.byteOffset(matcher_->start(status));
+        map_.anchor();
         m.end = map_.byteOffset(matcher_->end(status));
         m.text = std::string(s_.substr(m.start, m.end - m.start));
         const int32_t count = matcher_->groupCount();
@@ -702,9 +713,15 @@ std::string replaceWholeWords(std::string_view s,
     const std::u32string cps = decode(s);
     std::vector<std::u32string> keys;
     keys.reserve(table.size());
+    // The keys by their first code point, in table order within one code point.
+    std::vector<std::pair<char32_t, std::size_t>> byFirst;
     for (const auto& entry : table) {
         keys.push_back(decode(entry.first));
+        if (!keys.back().empty()) {
+            byFirst.emplace_back(keys.back()[0], keys.size() - 1);
+        }
     }
+    std::sort(byFirst.begin(), byFirst.end());
     const std::vector<bool> boundary = wordBoundaries(cps);
     std::string out;
     out.reserve(s.size());
@@ -712,11 +729,14 @@ std::string replaceWholeWords(std::string_view s,
     while (pos < cps.size()) {
         std::optional<std::size_t> hit;
         if (boundary[pos]) {
-            for (std::size_t k = 0; k < keys.size() && !hit; ++k) {
-                const std::u32string& key = keys[k];
-                if (!key.empty() && key[0] == cps[pos] && pos + key.size() <= cps.size() &&
-                    cps.compare(pos, key.size(), key) == 0 && boundary[pos + key.size()]) {
-                    hit = k;
+            auto candidate = std::lower_bound(byFirst.begin(), byFirst.end(),
+                                              std::pair<char32_t, std::size_t>{cps[pos], 0});
+            for (; candidate != byFirst.end() && candidate->first == cps[pos] && !hit;
+                 ++candidate) {
+                const std::u32string& key = keys[candidate->second];
+                if (pos + key.size() <= cps.size() && cps.compare(pos, key.size(), key) == 0 &&
+                    boundary[pos + key.size()]) {
+                    hit = candidate->second;
                 }
             }
         }

@@ -104,6 +104,8 @@ TEST(CleanupWords, Numbers) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Cleanup::numbers(c.text, c.includeWordValues), c.values) << c.text;
+        const Cleanup::NumberSets sets = Cleanup::numberSets(c.text);
+        EXPECT_EQ(c.includeWordValues ? sets.withWordValues : sets.numbers, c.values) << c.text;
     }
     // Repeated multipliers neither overflow nor crash.
     std::string many;
