@@ -96,7 +96,7 @@ struct Response {
 };
 
 // Replies larger than this are not read (a real reply is a few kilobytes).
-inline constexpr std::size_t maxReplyBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t maxReplyBytes = std::size_t{8} * 1024 * 1024;
 
 // The reply body decoded as a Response, or nothing when it does not decode (not JSON, no
 // `content` array, a block without a string `type`, a member of the wrong type).

@@ -67,6 +67,7 @@ struct KeyChoice {
 // The keys offered by the hotkeys window, in order.
 inline const std::vector<KeyChoice> keyChoices = [] {
     std::vector<KeyChoice> choices;
+    choices.reserve(HotkeyKeys::selectable.size());
     for (const HotkeyKeys::Key& key : HotkeyKeys::selectable) {
         choices.push_back({key.code, key.label});
     }

@@ -1,4 +1,16 @@
-if(TALVEX_SANITIZE)
+# TALVEX_SANITIZE: OFF; ON or address for AddressSanitizer with UndefinedBehaviorSanitizer; thread
+# for ThreadSanitizer. TALVEX_SANITIZER holds the one chosen (empty when none).
+string(TOLOWER "${TALVEX_SANITIZE}" talvex_sanitize)
+if(talvex_sanitize STREQUAL "thread")
+  set(TALVEX_SANITIZER thread)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(talvex_sanitize MATCHES "^(address|on|yes|true|1)$")
+  set(TALVEX_SANITIZER address)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(talvex_sanitize MATCHES "^(off|no|false|0|)$")
+  set(TALVEX_SANITIZER "")
+else()
+  message(FATAL_ERROR "TALVEX_SANITIZE is ${TALVEX_SANITIZE}: use OFF, ON, address or thread")
 endif()

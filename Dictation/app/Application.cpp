@@ -6,7 +6,6 @@
 
 #include <QApplication>
 
-#include "Dictation/app/PlaceholderViews.h"
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"
@@ -128,7 +127,7 @@ struct Application::Parts {
 };
 
 Application::Application(ApplicationViews views)
-    : views_(withPlaceholders(std::move(views))),
+    : views_(std::move(views)),
       parts_(std::make_unique<Parts>(main_, registry_)),
       tray_([this](const MenuAction& action) {
           // After the menu has closed, outside the menu's own signal.

@@ -19,7 +19,7 @@
 // before the Qt application goes.
 class Application {
   public:
-    // The views other parts plug in (see ApplicationViews.h); empty ones get placeholders.
+    // The views other parts plug in (see ApplicationViews.h).
     explicit Application(ApplicationViews views);
     ~Application();
     Application(const Application&) = delete;

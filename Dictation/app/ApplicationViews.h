@@ -11,8 +11,8 @@
 class LivePreview;
 
 // The views other parts of the application plug into the shell. Each factory is called once,
-// the first time its window opens (the registry keeps the window for the run); an empty one
-// gets the shell's placeholder (see PlaceholderViews.h).
+// the first time its window opens (the registry keeps the window for the run); every one is
+// set.
 struct ApplicationViews {
     using View = std::function<std::unique_ptr<QWidget>(AppContext&)>;
 

@@ -55,8 +55,7 @@ OnboardingWindows onboarding(AppContext& c) {
             &c.notifications};
 }
 
-// The views of the other windows. Each one plugs in here as it is built; the shell shows a
-// placeholder for those still empty.
+// The views of the other windows.
 ApplicationViews views() {
     ApplicationViews views;
     views.livePreview = [](MainQueue& main, PreferenceStore& prefs) {

@@ -52,7 +52,7 @@ std::string replaceAtomically(const std::filesystem::path& file, const std::stri
     std::string temp = file.string() + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        return std::string("cannot create temporary file: ") + std::strerror(errno);
+        return "cannot create temporary file: " + std::generic_category().message(errno);
     }
     ::fchmod(fd, 0644);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -60,12 +60,12 @@ std::string replaceAtomically(const std::filesystem::path& file, const std::stri
     ::close(fd);
     if (!written) {
         ::unlink(temp.c_str());
-        return std::string("cannot write: ") + std::strerror(writeErrno);
+        return "cannot write: " + std::generic_category().message(writeErrno);
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int renameErrno = errno;
         ::unlink(temp.c_str());
-        return std::string("cannot replace file: ") + std::strerror(renameErrno);
+        return "cannot replace file: " + std::generic_category().message(renameErrno);
     }
     return "";
 }

@@ -56,7 +56,10 @@ HttpResult perform(const CloudRequest& request, double timeout, std::atomic<bool
     }
     std::string body;
     for (const auto& [name, value] : request.headers) {
-        easy.headers = curl_slist_append(easy.headers, (name + ": " + value).c_str());
+        std::string line = name;
+        line += ": ";
+        line += value;
+        easy.headers = curl_slist_append(easy.headers, line.c_str());
     }
     // libcurl would otherwise add "Expect: 100-continue" to larger bodies and wait for it.
     easy.headers = curl_slist_append(easy.headers, "Expect:");

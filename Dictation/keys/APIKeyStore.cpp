@@ -14,6 +14,7 @@ constexpr std::int64_t awaitPollMs = 5;
 
 std::vector<std::string> providerAccounts() {
     std::vector<std::string> accounts;
+    accounts.reserve(cloudProviders.size());
     for (const CleanupEngine engine : cloudProviders) {
         accounts.push_back(*keyAccount(engine));
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t chunkBytes = 8 * 1024 * 1024;
+constexpr std::size_t chunkBytes = std::size_t{8} * 1024 * 1024;
 
 struct FileCloser {
     int fd;
@@ -56,7 +56,7 @@ std::string ModelStore::sha256Hex(const std::filesystem::path& file) {
 
     constexpr char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(length * 2);
+    text.reserve(std::size_t{length} * 2);
     for (unsigned int i = 0; i < length; ++i) {
         text += hex[digest[i] >> 4];
         text += hex[digest[i] & 0x0f];

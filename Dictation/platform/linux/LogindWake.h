@@ -9,7 +9,7 @@
 #include "Dictation/platform/SystemWake.h"
 
 class MainQueue;
-struct _GMainLoop;
+struct _GMainLoop;  // NOLINT(bugprone-reserved-identifier): GLib's own name for its loop
 
 // The wake notification from logind: PrepareForSleep(false) from org.freedesktop.login1 on the
 // system bus, received on a thread of its own (with its own GLib main context) and handed to the

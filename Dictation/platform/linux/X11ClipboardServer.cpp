@@ -36,6 +36,7 @@ X11ClipboardServer::~X11ClipboardServer() {
 void X11ClipboardServer::serve(std::vector<X11ClipboardTargets::Served> contents,
                                xcb_timestamp_t since) {
     std::vector<std::string> names;
+    names.reserve(contents.size());
     for (const auto& s : contents) {
         names.push_back(s.type);
     }

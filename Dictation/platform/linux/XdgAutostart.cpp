@@ -47,7 +47,7 @@ bool hasLine(const std::string& text, const std::string& key, const std::string&
         if (eq == std::string::npos) {
             continue;
         }
-        auto trim = [](std::string s) {
+        auto trim = [](const std::string& s) {
             const auto first = s.find_first_not_of(" \t\r");
             const auto last = s.find_last_not_of(" \t\r");
             return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
