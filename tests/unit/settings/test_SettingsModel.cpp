@@ -316,7 +316,7 @@ TEST_F(SettingsModelTest, KeysAreReadFromTheCacheFirstThenFromTheStoreAndAfterEv
     secrets->put(service, "openai", "sk-1");
     auto model = SettingsModel::create({prefs, main, keys, loginItem, controller, &notifications});
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai)) << "the cache was never loaded";
-    EXPECT_EQ(keychain.pending(), 1u) << "the store is asked on the key-store queue";
+    EXPECT_EQ(secretQueue.pending(), 1u) << "the store is asked on the key-store queue";
     settle();
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::openai));
 
