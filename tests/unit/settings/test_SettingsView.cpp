@@ -180,7 +180,7 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
     EXPECT_EQ(models.view()->currentIndex().row(), 0) << "a status change leaves the list as is";
     models.hidePopup();
     controller->present.push_back("ggml-base.en.bin");
-    controller->status() = "Ready";
+    controller->status() = Status::Kind::ready;
     EXPECT_EQ(selected("speechModel"), "Base English") << "a downloaded model loses its note";
 
     find<QCheckBox>("sounds").click();
