@@ -7,9 +7,6 @@
 
 namespace PasteFocus {
 
-// Shown when a paste ends with the text left on the clipboard because the focus moved.
-inline const std::string changedStatus = "Copied: focus changed, press \u2318V";
-
 // True exactly when both targets are present and equal (two absent identifiers are equal; an
 // absent one never equals a present one).
 bool same(const std::optional<FocusTarget>& recorded, const std::optional<FocusTarget>& now);

@@ -13,7 +13,7 @@
 namespace Report {
 
 inline const std::string menuTitle = "Report a cleanup problem\u2026";
-inline const std::string skippedStatus = "Pasted raw (on-device cleanup skipped)";
+// How long the skipped-cleanup status stays before the status reads ready again, in seconds.
 inline constexpr double skippedStatusSeconds = 4;
 // The support address the draft is addressed to: the build's configured address.
 extern const std::string supportAddress;

@@ -14,7 +14,7 @@ AppSettingsController::AppSettingsController(std::shared_ptr<DictationController
       models_(models),
       report_(std::move(report)) {}
 
-Observable<std::string>& AppSettingsController::status() {
+Observable<Status>& AppSettingsController::status() {
     return app_->status;
 }
 Observable<CleanupEngine>& AppSettingsController::engine() {
@@ -39,7 +39,7 @@ void AppSettingsController::setWriteHotkeyCode(std::int64_t code) {
 }
 
 void AppSettingsController::setEngine(CleanupEngine engine) {
-    startup_->setEngine(engine);
+    startup_->engineChoice().setEngine(engine);
 }
 
 void AppSettingsController::setCloudProvider(CleanupEngine provider) {
@@ -47,7 +47,7 @@ void AppSettingsController::setCloudProvider(CleanupEngine provider) {
 }
 
 void AppSettingsController::markChosen(const std::string& reason) {
-    startup_->markChosen(reason);
+    startup_->engineChoice().markChosen(reason);
 }
 
 void AppSettingsController::askCloudConfirmation(CleanupEngine engine, ConsentDialog dialog) {
@@ -71,7 +71,7 @@ std::string AppSettingsController::currentModelID() {
 }
 
 void AppSettingsController::switchModel(const std::string& id) {
-    startup_->switchModel(id);
+    startup_->modelLoading().switchModel(id);
 }
 
 void AppSettingsController::reportProblem() {

@@ -20,7 +20,7 @@ class AppSettingsController final : public SettingsController {
                           std::shared_ptr<Startup> startup, ModelStore& models,
                           std::function<void()> report);
 
-    Observable<std::string>& status() override;
+    Observable<Status>& status() override;
     Observable<CleanupEngine>& engine() override;
     Observable<CleanupEngine>& cloudProvider() override;
     Observable<std::string>& engineMessage() override;

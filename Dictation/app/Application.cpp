@@ -163,6 +163,7 @@ Application::Application(ApplicationViews views)
 
 Application::~Application() {
     statusTrace_.reset();
+    statusWatch_.reset();
     textWatches_.clear();
     flagWatches_.clear();
     engineWatches_.clear();
@@ -202,7 +203,7 @@ void Application::act(const MenuAction& action) {
             p.permissions->openSettings(PermissionPage::microphone);
             break;
         case MenuAction::Kind::chooseEngine:
-            p.startup->setEngine(action.engine);
+            p.startup->engineChoice().setEngine(action.engine);
             break;
         case MenuAction::Kind::pasteRawInstead:
             p.app->pasteRawInstead();
@@ -244,7 +245,8 @@ void Application::watchController() {
     const auto text = [this](const std::string&) { scheduleRefresh(); };
     const auto flag = [this](bool) { scheduleRefresh(); };
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
-    for (Observable<std::string>* field : {&app.status, &app.notice, &app.lastSkip}) {
+    statusWatch_ = app.status.subscribe([this](const Status&) { scheduleRefresh(); });
+    for (Observable<std::string>* field : {&app.notice, &app.lastSkip}) {
         textWatches_.push_back(field->subscribe(text));
     }
     for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {

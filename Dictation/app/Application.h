@@ -55,6 +55,7 @@ class Application {
     bool refreshPending_ = false;
     // The status lines for scripts and tests ($TALVEX_STATUS_FILE), when asked for.
     std::unique_ptr<StatusTrace> statusTrace_;
+    Observable<Status>::Subscription statusWatch_;
     std::vector<Observable<std::string>::Subscription> textWatches_;
     std::vector<Observable<bool>::Subscription> flagWatches_;
     std::vector<Observable<CleanupEngine>::Subscription> engineWatches_;

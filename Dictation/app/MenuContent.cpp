@@ -71,8 +71,9 @@ MenuRow engineRow(CleanupEngine engine, const MenuState& state) {
 
 std::vector<MenuRow> menuRows(const MenuState& state) {
     std::vector<MenuRow> rows;
-    rows.push_back(text(state.status));
-    if (state.status == microphoneDeniedStatus) {
+    rows.push_back(text(statusText(state.status)));
+    // Denied microphone access is the one status that offers a way out below it.
+    if (state.status.kind == Status::Kind::microphoneDenied) {
         rows.push_back(
             command("Open Microphone Settings\u2026", MenuAction::Kind::openMicrophoneSettings));
     }

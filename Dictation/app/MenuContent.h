@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DictationKit/CleanupEngine.h"
+#include "DictationKit/Status.h"
 
 // What the menu-bar icon shows, in order of precedence.
 enum class MenuBarIcon { warning, recording, busy, idle };
@@ -53,7 +54,7 @@ struct MenuRow {
 
 // The controller's values the menu is made of.
 struct MenuState {
-    std::string status;
+    Status status;
     bool lastWasCleaned = false;
     std::string lastSkip;
     CleanupEngine engine = CleanupEngine::claude;
@@ -63,8 +64,6 @@ struct MenuState {
     std::string appName;
 };
 
-// The status line that offers the microphone settings below it.
-inline const std::string microphoneDeniedStatus = "Microphone access denied";
 // The suffix of the on-device row where that engine cannot be chosen.
 inline const std::string onDeviceUnsupportedSuffix = " (needs macOS 26)";
 

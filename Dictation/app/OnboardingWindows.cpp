@@ -13,12 +13,12 @@ std::unique_ptr<QWidget> OnboardingWindows::firstRunKey(CleanupEngine engine) co
     FirstRunKeyModel::Services services{keys,
                                         [weak](CleanupEngine e) {
                                             if (auto s = weak.lock()) {
-                                                s->setEngine(e);
+                                                s->engineChoice().setEngine(e);
                                             }
                                         },
                                         [weak](const std::string& reason) {
                                             if (auto s = weak.lock()) {
-                                                s->markChosen(reason);
+                                                s->engineChoice().markChosen(reason);
                                             }
                                         },
                                         app->onDevice().availability(), Startup::applicationName()};

@@ -37,7 +37,7 @@ void QtAppWindows::cloudConfirmation(CleanupEngine engine, ConsentDialog dialog)
     if (dialog == ConsentDialog::write) {
         alerts_.run(writeAlert(engine), [weak = startup_, engine](std::size_t button) {
             if (auto startup = weak.lock()) {
-                startup->writeDialogAnswered(engine, button == 0);
+                startup->engineChoice().writeDialogAnswered(engine, button == 0);
             }
         });
         return;
@@ -51,6 +51,6 @@ void QtAppWindows::cloudConfirmation(CleanupEngine engine, ConsentDialog dialog)
         const auto choice = button == 0   ? CloudConsent::Choice::continue_
                             : button == 1 ? CloudConsent::Choice::onDevice
                                           : CloudConsent::Choice::off;
-        startup->cleanupDialogAnswered(engine, choice);
+        startup->engineChoice().cleanupDialogAnswered(engine, choice);
     });
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-std::unique_ptr<StatusTrace> StatusTrace::fromEnvironment(Observable<std::string>& status) {
+std::unique_ptr<StatusTrace> StatusTrace::fromEnvironment(Observable<Status>& status) {
     const char* file = std::getenv("TALVEX_STATUS_FILE");
     if (file == nullptr || *file == '\0') {
         return nullptr;
@@ -11,19 +11,20 @@ std::unique_ptr<StatusTrace> StatusTrace::fromEnvironment(Observable<std::string
     return std::make_unique<StatusTrace>(status, file);
 }
 
-StatusTrace::StatusTrace(Observable<std::string>& status, std::filesystem::path file)
+StatusTrace::StatusTrace(Observable<Status>& status, std::filesystem::path file)
     : file_(std::move(file)) {
     write(status.get());
-    subscription_ = status.subscribe([this](const std::string& s) { write(s); });
+    subscription_ = status.subscribe([this](const Status& s) { write(s); });
 }
 
-void StatusTrace::write(const std::string& status) {
-    if (last_ == status) {
+void StatusTrace::write(const Status& status) {
+    const std::string text = statusText(status);
+    if (last_ == text) {
         return;
     }
-    last_ = status;
+    last_ = text;
     // One line per status: a line break inside a status would split it.
-    std::string line = status;
+    std::string line = text;
     for (char& c : line) {
         c = c == '\n' ? ' ' : c;
     }

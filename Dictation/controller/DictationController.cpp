@@ -8,10 +8,11 @@
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteText.h"
+#include "DictationKit/Weakly.h"
 
 namespace {
 
-const std::string ready = "Ready";
+const Status ready{Status::Kind::ready};
 constexpr std::int64_t noticeMs = 4000;
 constexpr std::int64_t confirmAfterPasteMs = 500;
 
@@ -70,8 +71,8 @@ bool DictationController::hotkeyActive() const {
     return hotkey->running();
 }
 
-std::string DictationController::readyStatus() const {
-    return hotkeyActive() ? ready : "Hotkey off: needs Accessibility";
+Status DictationController::readyStatus() const {
+    return hotkeyActive() ? ready : Status{Status::Kind::hotkeyOff};
 }
 
 std::int64_t DictationController::currentHotkeyCode() const {
@@ -81,19 +82,14 @@ std::int64_t DictationController::currentHotkeyCode() const {
 void DictationController::installHotkeyCallbacks() {
     const std::weak_ptr<DictationController> weak = weak_from_this();
     auto when = [weak](HotkeyMode only, void (DictationController::*action)()) {
-        return [weak, only, action] {
-            auto self = weak.lock();
-            if (self && self->mode == only) {
-                ((*self).*action)();
+        return weakly(weak, [only, action](DictationController& s) {
+            if (s.mode == only) {
+                (s.*action)();
             }
-        };
+        });
     };
     auto down = [weak](HotkeyMode m) {
-        return [weak, m] {
-            if (auto self = weak.lock()) {
-                self->startRecording(m);
-            }
-        };
+        return weakly(weak, [m](DictationController& s) { s.startRecording(m); });
     };
     hotkey->onDown = down(HotkeyMode::dictate);
     hotkey->onUp = when(HotkeyMode::dictate, &DictationController::stopRecording);
@@ -118,35 +114,38 @@ std::string DictationController::refusalText(const WriteRefusal& refusal) {
     return kind + "(" + rawValue(refusal.provider) + ")";
 }
 
-void DictationController::finish(const std::string& text) {
+void DictationController::finish(const Status& next) {
     bubble().hide();
     busy = false;
-    status = text;
+    status = next;
     if (skipNote) {
         skipNote = false;
-        if (text == ready) {
-            status = Report::skippedStatus;
-            later(static_cast<std::int64_t>(Report::skippedStatusSeconds * 1000),
-                  [](DictationController& s) {
-                      if (s.status.get() == Report::skippedStatus) {
-                          s.status = ready;
-                      }
-                  });
+        if (next == ready) {
+            const Status skipped{Status::Kind::cleanupSkipped};
+            status = skipped;
+            afterWeakly(main_, static_cast<std::int64_t>(Report::skippedStatusSeconds * 1000),
+                        weak_from_this(), [skipped](DictationController& s) {
+                            if (s.status.get() == skipped) {
+                                s.status = ready;
+                            }
+                        });
         }
     }
     if (auto due = std::exchange(askConfirmAfterPaste, std::nullopt)) {
-        later(confirmAfterPasteMs, [e = *due](DictationController& s) {
-            s.askCloudConfirmation(e, ConsentDialog::cleanup);
-        });
+        afterWeakly(main_, confirmAfterPasteMs, weak_from_this(),
+                    [e = *due](DictationController& s) {
+                        s.askCloudConfirmation(e, ConsentDialog::cleanup);
+                    });
     }
 }
 
 void DictationController::showNotice(const std::string& text) {
     playSound(SoundEvent::refusal);
     notice = text;
-    status = text;
+    status = Status::showing(text);
     bubble().show(text);
-    later(noticeMs, [text](DictationController& s) { s.clearNotice(text); });
+    afterWeakly(main_, noticeMs, weak_from_this(),
+                [text](DictationController& s) { s.clearNotice(text); });
 }
 
 void DictationController::clearNotice(const std::string& text) {
@@ -157,7 +156,7 @@ void DictationController::clearNotice(const std::string& text) {
     if (!isRecording && !busy) {
         bubble().hide();
     }
-    if (status.get() == text) {
+    if (status.get() == Status::showing(text)) {
         status = readyStatus();
     }
 }
@@ -167,7 +166,8 @@ void DictationController::askCloudConfirmation(CleanupEngine e, ConsentDialog di
         return;
     }
     confirming = true;
-    onMain([e, dialog](DictationController& s) { s.windows_->cloudConfirmation(e, dialog); });
+    asyncWeakly(main_, weak_from_this(),
+                [e, dialog](DictationController& s) { s.windows_->cloudConfirmation(e, dialog); });
 }
 
 void DictationController::pasteRawInstead() {
@@ -187,20 +187,19 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
     const std::int64_t start = main_.nowMs();
     if (!permissions_->accessibilityTrusted()) {
         paster_->copy(shaped);
-        finish("Copied (no Accessibility to paste)");
+        finish({Status::Kind::copiedNoAccessibility});
         return;
     }
     if (!PasteFocus::same(pasteTarget, workspace_->frontmostApplication())) {
         paster_->copy(shaped);
         log("paste skipped: focus changed since the hotkey was released; text left on the "
             "clipboard");
-        finish(PasteFocus::changedStatus);
+        finish({Status::Kind::focusChanged});
         return;
     }
     const std::int64_t preMs = main_.nowMs() - start;
-    paster_->paste(shaped, pasteTarget, preMs, [weak = weak_from_this()](bool pasted) {
-        if (auto self = weak.lock()) {
-            self->finish(pasted ? ready : PasteFocus::changedStatus);
-        }
-    });
+    paster_->paste(shaped, pasteTarget, preMs,
+                   weakly(weak_from_this(), [](DictationController& s, bool pasted) {
+                       s.finish(pasted ? ready : Status{Status::Kind::focusChanged});
+                   }));
 }

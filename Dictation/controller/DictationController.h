@@ -24,6 +24,7 @@
 #include "DictationKit/HotkeyMode.h"
 #include "DictationKit/Observable.h"
 #include "DictationKit/Report.h"
+#include "DictationKit/Status.h"
 #include "DictationKit/WriteFailure.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteRefusal.h"
@@ -67,7 +68,7 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     DictationController& operator=(const DictationController&) = delete;
 
     // --- Fields (published ones notify observers; written on the main thread only) ---------
-    Observable<std::string> status{"Starting\u2026"};
+    Observable<Status> status{Status{Status::Kind::starting}};
     Observable<bool> isRecording{false};
     Observable<std::string> lastRaw{""};
     Observable<bool> lastWasCleaned{false};
@@ -88,27 +89,17 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     std::optional<FocusTarget> pasteTarget;
     const std::shared_ptr<LivePreview> preview;
     Observable<bool> busy{false};
-    // Start-up state (set and read by the start-up sequence).
-    bool setUpDone = false;
-    bool consentSeeded = false;
-    bool onboardingOpen = false;
-    bool keyPromptShown = false;
-    bool waitingForPermissions = false;
-    bool keyDueLogged = false;
     // A cloud confirmation dialog is queued or open; the dialog's answer clears it.
     bool confirming = false;
-    std::shared_ptr<WorkItem> warmTimer;
-    std::string lastPermissions;
-    bool hotkeyRetrying = false;
     // The cloud engine whose confirmation is due when the current dictation ends.
     std::optional<CleanupEngine> askConfirmAfterPaste;
-    // The next "Ready" is replaced by the skip note.
+    // The next ready status is replaced by the skip note.
     bool skipNote = false;
 
     // The dictation key currently has an event tap.
     bool hotkeyActive() const;
-    // "Ready", or "Hotkey off: needs Accessibility" while the dictation key has no tap.
-    std::string readyStatus() const;
+    // Ready, or hotkey off while the dictation key has no tap.
+    Status readyStatus() const;
     // The key code of the key that started the current or last recording.
     std::int64_t currentHotkeyCode() const;
 
@@ -122,7 +113,7 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     void pasteRawInstead();
     // Ends an attempt: hides the bubble, clears `busy`, sets the status, runs the deferred skip
     // note and cloud confirmation.
-    void finish(const std::string& status);
+    void finish(const Status& status);
     // A refusal or failure notice in the status line and the bubble for 4 s.
     void showNotice(const std::string& text);
     void clearNotice(const std::string& text);
@@ -145,12 +136,6 @@ class DictationController : public std::enable_shared_from_this<DictationControl
 
   private:
     explicit DictationController(Services services);
-
-    // Runs `action` on this controller on the main queue, `ms` later, unless it is gone.
-    template <typename Action>
-    std::shared_ptr<WorkItem> later(std::int64_t ms, Action action);
-    template <typename Action>
-    void onMain(Action action);
 
     void transcribed(std::string text, HotkeyMode jobMode);
     void runDictation(const std::string& raw);
@@ -179,21 +164,3 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     std::shared_ptr<OnDeviceService> onDevice_;
     std::shared_ptr<CleanupProviders> providers_;
 };
-
-template <typename Action>
-std::shared_ptr<WorkItem> DictationController::later(std::int64_t ms, Action action) {
-    return main_.after(ms, [weak = weak_from_this(), action = std::move(action)]() mutable {
-        if (auto self = weak.lock()) {
-            action(*self);
-        }
-    });
-}
-
-template <typename Action>
-void DictationController::onMain(Action action) {
-    main_.async([weak = weak_from_this(), action = std::move(action)]() mutable {
-        if (auto self = weak.lock()) {
-            action(*self);
-        }
-    });
-}

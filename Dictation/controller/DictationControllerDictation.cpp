@@ -8,6 +8,7 @@
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/EngineGate.h"
 #include "DictationKit/OnDeviceAvailability.h"
+#include "DictationKit/Weakly.h"
 #include "DictationKit/Write.h"
 #include "DictationKit/WriteRunner.h"
 
@@ -21,7 +22,7 @@ void DictationController::transcribed(std::string text, HotkeyMode jobMode) {
 
 void DictationController::runDictation(const std::string& raw) {
     if (raw.empty()) {
-        finish("Ready (nothing heard)");
+        finish({Status::Kind::nothingHeard});
         return;
     }
     lastRaw = raw;
@@ -38,18 +39,17 @@ void DictationController::runDictation(const std::string& raw) {
         askConfirmAfterPaste = selected;
     }
     if (plan.kind == CleanupPlan::Kind::run) {
-        status = "Cleaning up\u2026";
+        status = Status{Status::Kind::cleaningUp};
     }
     const CleanupEngine effective = EngineGate::effective(selected);
     EngineGate::run(
         main_, raw, plan, [this](CleanupEngine e) { return providers_->cleanupProvider(e); },
         Cleanup::timeout,
-        [weak = weak_from_this(), raw, effective](std::string after, std::string line,
-                                                  std::optional<CleanupSkip> skip) {
-            if (auto self = weak.lock()) {
-                self->cleanupFinished(after, line, skip, raw, effective);
-            }
-        });
+        weakly(weak_from_this(),
+               [raw, effective](DictationController& s, std::string after, std::string line,
+                                std::optional<CleanupSkip> skip) {
+                   s.cleanupFinished(after, line, skip, raw, effective);
+               }));
 }
 
 void DictationController::cleanupFinished(const std::string& after, const std::string& line,
@@ -62,7 +62,7 @@ void DictationController::cleanupFinished(const std::string& after, const std::s
         skipNote = true;
     }
     if (after.empty()) {
-        finish("Ready (only filler)");
+        finish({Status::Kind::onlyFiller});
         return;
     }
     lastWasCleaned = after != raw;
@@ -79,25 +79,23 @@ std::optional<WriteRefusal> DictationController::writeRefusal() const {
 
 void DictationController::runWrite(const std::string& instruction) {
     if (instruction.empty()) {
-        finish("Ready (nothing heard)");
+        finish({Status::Kind::nothingHeard});
         return;
     }
     if (auto refusal = writeRefusal()) {
         log("write mode: nothing pasted (refused: " + refusalText(*refusal) + ")");
-        finish("Ready");
+        finish({Status::Kind::ready});
         showNotice(refusal->notice());
         return;
     }
     const CleanupEngine provider = WriteGate::provider(cloudProvider);
-    status = std::string(Write::bubbleText);
+    status = Status{Status::Kind::writing};
     WriteRunner::run(
         main_, instruction, providers_->writeProvider(provider), Write::timeout,
-        [weak = weak_from_this(), provider](std::optional<std::string> text, std::string line,
-                                            std::optional<WriteFailure> failure) {
-            if (auto self = weak.lock()) {
-                self->writeFinished(text, line, failure, provider);
-            }
-        });
+        weakly(weak_from_this(), [provider](DictationController& s, std::optional<std::string> text,
+                                            std::string line, std::optional<WriteFailure> failure) {
+            s.writeFinished(text, line, failure, provider);
+        }));
 }
 
 void DictationController::writeFinished(const std::optional<std::string>& text,
@@ -120,6 +118,6 @@ void DictationController::writeFinished(const std::optional<std::string>& text,
         chosen = ::notice(kind);
     }
     log("write mode: nothing pasted (" + rawValue(kind) + ")");
-    finish("Ready");
+    finish({Status::Kind::ready});
     showNotice(chosen);
 }

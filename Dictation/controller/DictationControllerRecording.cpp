@@ -13,6 +13,7 @@
 #include "DictationKit/Silence.h"
 #include "DictationKit/Text.h"
 #include "DictationKit/Warmth.h"
+#include "DictationKit/Weakly.h"
 #include "DictationKit/Write.h"
 
 namespace {
@@ -58,12 +59,12 @@ void DictationController::startRecording(HotkeyMode newMode) {
         case MicrophoneStatus::restricted:
         case MicrophoneStatus::denied:
             log("record refused: microphone access denied");
-            status = "Microphone access denied";
+            status = Status{Status::Kind::microphoneDenied};
             windows_->openPermissions();
             return;
         case MicrophoneStatus::notDetermined:
             permissions_->requestMicrophone();
-            status = "Allow microphone access, then try again";
+            status = Status{Status::Kind::allowMicrophone};
             return;
         case MicrophoneStatus::authorized:
             break;
@@ -82,7 +83,7 @@ void DictationController::startRecording(HotkeyMode newMode) {
         recorder->start();
     } catch (...) {
         log("record start failed: " + description(std::current_exception()));
-        status = "Mic unavailable";
+        status = Status{Status::Kind::micUnavailable};
         return;
     }
     mode = newMode;
@@ -97,7 +98,8 @@ void DictationController::startRecording(HotkeyMode newMode) {
             onDevice_->prewarm(std::nullopt);
         }
     }
-    status = mode == HotkeyMode::write ? "Recording instruction\u2026" : "Recording\u2026";
+    status = Status{mode == HotkeyMode::write ? Status::Kind::recordingInstruction
+                                              : Status::Kind::recording};
     if (whisper) {
         preview->start(whisper, *whisperQueue,
                        [rec = recorder](std::size_t count) { return rec->tail(count); });
@@ -131,7 +133,7 @@ void DictationController::stopRecording() {
             " skipped-busy=" + std::to_string(preview->skipped()));
     }
     if (main_.clock().wallNow() - pressStart < shortestPress) {
-        finish("Ready");
+        finish({Status::Kind::ready});
         return;
     }
     const double clipSeconds = static_cast<double>(samples.size()) / sampleRate;
@@ -139,7 +141,7 @@ void DictationController::stopRecording() {
         log(formatted("dropped clip: %.2fs rms=%.4f (min %.1fs, rms %.3f)", clipSeconds,
                       static_cast<double>(Silence::rms(samples)), Silence::minSeconds,
                       static_cast<double>(Silence::minRMS)));
-        finish("Ready (too short or quiet)");
+        finish({Status::Kind::tooShortOrQuiet});
         return;
     }
     if (!whisper) {
@@ -154,7 +156,7 @@ void DictationController::stopRecording() {
         bubble().show("Cleaning\u2026");
     }
     busy = true;
-    status = "Transcribing\u2026";
+    status = Status{Status::Kind::transcribing};
 
     // The job touches no controller field: it takes what it needs by value.
     whisperQueue->async([weak = weak_from_this(), transcriber = whisper, &main = main_,
@@ -170,10 +172,8 @@ void DictationController::stopRecording() {
         if (dropped) {
             log("dropped transcript: whisper says no speech");
         }
-        main.async([weak, text = dropped ? std::string() : result.text, jobMode] {
-            if (auto self = weak.lock()) {
-                self->transcribed(text, jobMode);
-            }
-        });
+        asyncWeakly(main, weak,
+                    [text = dropped ? std::string() : result.text,
+                     jobMode](DictationController& s) { s.transcribed(text, jobMode); });
     });
 }

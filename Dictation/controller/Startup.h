@@ -1,30 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
+#include "Dictation/controller/EngineChoice.h"
+#include "Dictation/controller/ModelLoading.h"
+#include "Dictation/controller/Onboarding.h"
 #include "Dictation/controller/StartupServices.h"
-#include "DictationKit/CleanupEngine.h"
-#include "DictationKit/CloudConsent.h"
 #include "DictationKit/Dispatch.h"
-#include "DictationKit/Observable.h"
 
 class APIKeyStore;
 class DictationController;
 class SystemWake;
 class ThisApplication;
-class Transcriber;
 class TranscriberLoader;
 
-// The controller outside a single dictation: launch, the first-run check and the one-time
-// set-up, keeping the hotkeys alive, loading, downloading and switching the Whisper model,
-// keeping the on-device model warm, engine changes, the two cloud-consent dialogs' answers, the
-// one-time on-device notice and the first-run key check. It works on the controller's fields
-// and operations; everything runs on the main thread unless a step says otherwise.
+// The controller outside a single dictation: the launch, the one-time set-up (hotkeys, the
+// model, keeping the on-device model warm) and the termination. The engine choice, the model
+// loading and the onboarding are its pieces. Everything runs on the main thread.
 class Startup : public std::enable_shared_from_this<Startup> {
   public:
     struct Services {
@@ -41,68 +36,48 @@ class Startup : public std::enable_shared_from_this<Startup> {
         TaskQueue& userInitiated;
     };
 
-    // Watches the controller's `engine` and `cloudProvider` (stored on every change) and
-    // installs the controller's cloud confirmation as the key store's consent callback.
     static std::shared_ptr<Startup> create(Services services);
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
     // The display name, else "Talvex".
     static std::string applicationName();
-    // "mic=… accessibility=… inputMonitoring=…" from three live checks.
-    std::string permissionSummary();
 
     void launch();
-    void runFirstRunCheck();
+    // Once: asks for the missing permissions, starts the hotkeys, warms the paster and the
+    // on-device model, loads the model and opens the permissions window while one is missing.
     void setUp();
+    // Starts the two hotkey monitors, retrying every second until the dictation key's starts.
     void startHotkeys();
-    void loadModel();
-    void switchModel(const std::string& id);
-    void setEngine(CleanupEngine engine);
-    void runKeyCheck();
-    void showOnDeviceNotice();
-    // Marks the engine as chosen with `reason` ("by the user") unless a choice is recorded.
-    void markChosen(const std::string& reason);
-
-    // The answers of the two consent dialogs for the cloud engine `e` (the dialog was queued
-    // with the controller's `confirming` set).
-    void cleanupDialogAnswered(CleanupEngine e, CloudConsent::Choice choice);
-    void writeDialogAnswered(CleanupEngine e, bool continued);
-
     // The application terminates.
     void terminate();
 
+    EngineChoice& engineChoice() { return *engine_; }
+    ModelLoading& modelLoading() { return *models_; }
+    Onboarding& onboarding() { return *onboarding_; }
+
+    bool setUpDone() const { return setUpDone_; }
+    bool consentSeeded() const { return consentSeeded_; }
+    // A new start of the hotkeys is due.
+    bool hotkeyRetrying() const { return hotkeyRetrying_; }
+
   private:
     explicit Startup(Services services);
-    void seedConsent();
-    void chooseInitialEngine(bool anthropicKey);
-    void openOnboardingKeyWindow();
-    void openOnboardingHotkeysWindow();
-    void seedWriteKey();
+    void consentWasSeeded();
     void warmTick();
     void prewarmOnDevice(const std::optional<std::string>& reason);
-    void keyCheckAnswered(bool claudeKey, bool openAIKey);
-    bool allPermissionsGranted();
-    void loaded(const std::string& id, std::shared_ptr<Transcriber> transcriber, std::int64_t ms);
-
-    template <typename Action>
-    void onMain(Action action);
-    template <typename Action>
-    std::shared_ptr<WorkItem> later(std::int64_t ms, Action action);
-    std::function<void()> weakly(std::function<void(Startup&)> action);
 
     std::shared_ptr<DictationController> app_;
     std::shared_ptr<APIKeyStore> keys_;
-    std::shared_ptr<ThisApplication> application_;
     std::shared_ptr<SystemWake> wake_;
     std::shared_ptr<StartupWindows> windows_;
-    std::shared_ptr<ModelSource> models_;
-    std::shared_ptr<TranscriberLoader> loader_;
-    TaskQueue& userInitiated_;
     MainQueue& main_;
-    Observable<CleanupEngine>::Subscription engineWatch_;
-    Observable<CleanupEngine>::Subscription providerWatch_;
-    // The models being downloaded (main queue only): a model chosen again while its download
-    // runs is not downloaded twice.
-    std::set<std::string> downloading_;
+    std::shared_ptr<EngineChoice> engine_;
+    std::shared_ptr<ModelLoading> models_;
+    std::shared_ptr<Onboarding> onboarding_;
+    bool setUpDone_ = false;
+    bool consentSeeded_ = false;
+    bool hotkeyRetrying_ = false;
+    std::string lastPermissions_;
+    std::shared_ptr<WorkItem> warmTimer_;
 };

@@ -8,6 +8,7 @@
 #include "Dictation/platform/Workspace.h"
 #include "DictationKit/ClipboardMarkers.h"
 #include "DictationKit/PasteKeys.h"
+#include "DictationKit/Weakly.h"
 
 SystemPaster::SystemPaster(PasterServices services) : services_(std::move(services)) {}
 
@@ -27,11 +28,7 @@ PasteKeysDevices SystemPaster::devices() const {
 }
 
 void SystemPaster::after(std::int64_t ms, std::function<void(SystemPaster&)> task) {
-    services_.main.after(ms, [weak = weak_from_this(), task = std::move(task)] {
-        if (auto self = weak.lock()) {
-            task(*self);
-        }
-    });
+    afterWeakly(services_.main, ms, weak_from_this(), std::move(task));
 }
 
 void SystemPaster::warmUp() {

@@ -9,6 +9,7 @@
 #include "DictationKit/CleanupEngine.h"
 #include "DictationKit/Observable.h"
 #include "DictationKit/OnDeviceAvailability.h"
+#include "DictationKit/Status.h"
 
 // What the settings and hotkeys windows ask of the dictation controller (with its two hotkey
 // monitors), its start-up and the model store. The fields are the controller's own, always current.
@@ -18,7 +19,7 @@ class SettingsController {
     virtual ~SettingsController() = default;
 
     // The controller's live fields.
-    virtual Observable<std::string>& status() = 0;
+    virtual Observable<Status>& status() = 0;
     virtual Observable<CleanupEngine>& engine() = 0;
     virtual Observable<CleanupEngine>& cloudProvider() = 0;
     virtual Observable<std::string>& engineMessage() = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DictationKit/Weakly.h"
+
 std::shared_ptr<Ticker> Ticker::make(MainQueue& main) {
     std::shared_ptr<Ticker> ticker(new Ticker(main));
     ticker->schedule();
@@ -18,11 +20,7 @@ Ticker::~Ticker() {
 
 void Ticker::schedule() {
     const std::int64_t delay = std::max<std::int64_t>(0, next_ - main_.nowMs());
-    timer_ = main_.after(delay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->fire();
-        }
-    });
+    timer_ = afterWeakly(main_, delay, weak_from_this(), [](Ticker& self) { self.fire(); });
 }
 
 void Ticker::fire() {

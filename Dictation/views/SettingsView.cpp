@@ -506,7 +506,7 @@ void SettingsView::refreshGeneral() {
     const SettingsModel& m = *model_;
     select(*hotkey_, QVariant::fromValue<qlonglong>(m.hotkey.get()));
     refreshModels();
-    status_->setText(qt("Status: " + controller_.status().get()));
+    status_->setText(qt("Status: " + statusText(controller_.status().get())));
     check(*sounds_, m.sounds.get());
     check(*livePreview_, m.livePreview.get());
     select(*bubbleStyle_, qt(rawValue(m.bubbleStyle.get())));

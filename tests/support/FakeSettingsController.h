@@ -11,7 +11,7 @@
 // record of every operation asked of it ("setEngine openai", "ask write claude", …).
 class FakeSettingsController final : public SettingsController {
   public:
-    Observable<std::string>& status() override { return status_; }
+    Observable<Status>& status() override { return status_; }
     Observable<CleanupEngine>& engine() override { return engine_; }
     Observable<CleanupEngine>& cloudProvider() override { return cloudProvider_; }
     Observable<std::string>& engineMessage() override { return engineMessage_; }
@@ -88,7 +88,7 @@ class FakeSettingsController final : public SettingsController {
     std::string current = WhisperModel::all.front().id;
 
   private:
-    Observable<std::string> status_{"Ready"};
+    Observable<Status> status_{Status{Status::Kind::ready}};
     Observable<CleanupEngine> engine_{CleanupEngine::claude};
     Observable<CleanupEngine> cloudProvider_{CleanupEngine::claude};
     Observable<std::string> engineMessage_{""};

@@ -61,7 +61,8 @@ struct AppRun {
             {app, keys, std::make_shared<FakeThisApplication>(), std::make_shared<FakeSystemWake>(),
              std::make_shared<FakeStartupWindows>(), std::make_shared<StoreModelSource>(store),
              std::make_shared<WhisperLoader>(), inline_});
-        trace = app->status.subscribe([this](const std::string& s) { statuses.push_back(s); });
+        trace =
+            app->status.subscribe([this](const Status& s) { statuses.push_back(statusText(s)); });
     }
     ~AppRun() {
         startup.reset();
@@ -90,11 +91,11 @@ struct AppRun {
     std::shared_ptr<APIKeyStore> keys;
     std::shared_ptr<Startup> startup;
     Lines statuses;
-    Observable<std::string>::Subscription trace;
+    Observable<Status>::Subscription trace;
 };
 
 bool settled(const DictationController& app) {
-    const std::string& s = app.status.get();
+    const std::string s = statusText(app.status.get());
     return s == "Ready" || s == "Model load failed" || s == "Model download failed";
 }
 
@@ -125,7 +126,7 @@ TEST(StartupModel, FirstLaunchDownloadsVerifiesStampsAndLoadsThenTheNextLoadsWit
         AppRun first(prefs, config, main);
         first.startup->launch();
         ASSERT_TRUE(main.pumpUntil([&] { return settled(*first.app); }, 60'000));
-        EXPECT_EQ(first.app->status.get(), "Ready");
+        EXPECT_EQ(statusText(first.app->status.get()), "Ready");
         ASSERT_NE(first.app->whisper, nullptr);
         EXPECT_EQ(first.statuses.front(), "Downloading model\u2026");
         EXPECT_EQ(first.statuses.back(), "Ready");
@@ -143,7 +144,7 @@ TEST(StartupModel, FirstLaunchDownloadsVerifiesStampsAndLoadsThenTheNextLoadsWit
         AppRun second(prefs, config, main);
         second.startup->launch();
         ASSERT_TRUE(main.pumpUntil([&] { return settled(*second.app); }, 60'000));
-        EXPECT_EQ(second.app->status.get(), "Ready");
+        EXPECT_EQ(statusText(second.app->status.get()), "Ready");
         EXPECT_NE(second.app->whisper, nullptr);
         EXPECT_EQ(second.statuses, (Lines{"Loading model\u2026", "Ready"}));
         EXPECT_EQ(server.requests().size(), 1u);

@@ -94,7 +94,7 @@ TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeep
     };
 
     hotkey->onDown();
-    ASSERT_EQ(app->status.get(), "Recording\u2026");
+    ASSERT_EQ(statusText(app->status.get()), "Recording\u2026");
     auto player = pulse.play(speech.string());
     EXPECT_TRUE(processEventsUntil(
         [&] {

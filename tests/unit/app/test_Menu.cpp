@@ -18,7 +18,7 @@ namespace {
 
 MenuState ready() {
     MenuState state;
-    state.status = "Ready";
+    state.status = Status{Status::Kind::ready};
     state.engine = CleanupEngine::claude;
     state.cloudProvider = CleanupEngine::claude;
     state.onDeviceSelectable = false;
@@ -87,17 +87,20 @@ TEST(MenuContent, EntriesInOrderWithTheirShortcutsAndActions) {
 
 TEST(MenuContent, MicrophoneSettingsDirectlyUnderADeniedStatusOnly) {
     MenuState state = ready();
-    state.status = "Microphone access denied";
+    state.status = Status{Status::Kind::microphoneDenied};
     const auto rows = menuRows(state);
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[1].title, "Open Microphone Settings\u2026");
     EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openMicrophoneSettings);
     EXPECT_EQ(rows[2].kind, MenuRow::Kind::separator);
 
-    for (const std::string status : {"Ready", "Microphone access denied.", "Mic unavailable"}) {
+    for (const Status& status :
+         {Status{Status::Kind::ready}, Status::showing("Microphone access denied."),
+          Status{Status::Kind::micUnavailable}}) {
         state.status = status;
         for (const auto& row : menuRows(state)) {
-            EXPECT_NE(row.action.kind, MenuAction::Kind::openMicrophoneSettings) << status;
+            EXPECT_NE(row.action.kind, MenuAction::Kind::openMicrophoneSettings)
+                << statusText(status);
         }
     }
 }
@@ -222,7 +225,7 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
 
     // A new state rebuilds the menu: the entry goes.
     state.lastWasCleaned = false;
-    state.status = "Recording\u2026";
+    state.status = Status{Status::Kind::recording};
     tray.update(menuRows(state), MenuBarIcon::recording);
     EXPECT_EQ(find(menu, "Paste raw instead"), nullptr);
     EXPECT_EQ(menu.actions()[0]->text(), "Recording\u2026");
@@ -234,21 +237,21 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
 // stay, only the status reads anew. Any other change rebuilds the menu.
 TEST_F(TrayIconTest, ANewStatusAloneKeepsTheEntries) {
     MenuState state = ready();
-    state.status = "Downloading model\u2026 1%";
+    state.status = Status::downloading(1);
     tray.update(menuRows(state), MenuBarIcon::busy);
     QMenu& menu = tray.menu();
     const QPointer<QAction> status = menu.actions()[0];
     const QPointer<QMenu> cleanup = find(menu, "Cleanup")->menu();
     ASSERT_TRUE(cleanup);
 
-    state.status = "Downloading model\u2026 2%";
+    state.status = Status::downloading(2);
     tray.update(menuRows(state), MenuBarIcon::busy);
     EXPECT_TRUE(status && cleanup) << "the entries were rebuilt";
     EXPECT_EQ(menu.actions()[0]->text(), "Downloading model\u2026 2%");
     EXPECT_EQ(tray.trayIcon().toolTip(), "Downloading model\u2026 2%");
     EXPECT_EQ(menu.windowTitle(), "Downloading model\u2026 2%");
 
-    state.status = "Ready";
+    state.status = Status{Status::Kind::ready};
     state.lastWasCleaned = true;
     tray.update(menuRows(state), MenuBarIcon::idle);
     EXPECT_FALSE(status) << "a new entry needs a new menu";

@@ -90,7 +90,7 @@ class ShellDialogsTest : public ::testing::Test {
 
     // Chooses a cloud engine as the menu does and runs what it queued.
     void choose(CleanupEngine engine) {
-        startup->setEngine(engine);
+        startup->engineChoice().setEngine(engine);
         main.runUntilIdle();
     }
 

@@ -18,20 +18,20 @@ std::string read(const std::filesystem::path& path) {
 TEST(StatusTrace, WritesTheCurrentStatusThenEachChangeOnALineOfItsOwn) {
     TempDir dir;
     const auto file = dir.path() / "status.txt";
-    Observable<std::string> status{"Starting\u2026"};
+    Observable<Status> status{Status{Status::Kind::starting}};
     {
         StatusTrace trace(status, file);
-        status = "Downloading model\u2026 0%";
-        status = "Downloading model\u2026 0%";  // told again without a change: no new line
-        status = "Two\nlines";
-        status = "Ready";
+        status = Status::downloading(0);
+        status = Status::downloading(0);  // told again without a change: no new line
+        status = Status::showing("Two\nlines");
+        status = Status{Status::Kind::ready};
     }
-    status = "Recording\u2026";  // the trace is gone
+    status = Status{Status::Kind::recording};  // the trace is gone
     EXPECT_EQ(read(file), "Starting\u2026\nDownloading model\u2026 0%\nTwo lines\nReady\n");
 }
 
 TEST(StatusTrace, OnlyWhenTheEnvironmentNamesAFile) {
-    Observable<std::string> status{"Ready"};
+    Observable<Status> status{Status{Status::Kind::ready}};
     ::unsetenv("TALVEX_STATUS_FILE");
     EXPECT_EQ(StatusTrace::fromEnvironment(status), nullptr);
     ::setenv("TALVEX_STATUS_FILE", "", 1);

@@ -11,7 +11,6 @@
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/base/Preferences.h"
 #include "Dictation/controller/DictationController.h"
-#include "DictationKit/PasteFocus.h"
 #include "DictationKit/Report.h"
 #include "DictationKit/Write.h"
 #include "DictationKit/WriteGate.h"
@@ -36,6 +35,8 @@ using Lines = std::vector<std::string>;
 
 const std::string recording = "Recording\u2026";
 const std::string transcribing = "Transcribing\u2026";
+const std::string skippedStatus = "Pasted raw (on-device cleanup skipped)";
+const std::string focusChangedStatus = "Copied: focus changed, press \u2318V";
 
 WhisperResult heard(std::string text, float minNoSpeech = 0.1f, float noSpeech = 0.2f) {
     return {std::move(text), noSpeech, minNoSpeech, false};
@@ -164,16 +165,16 @@ TEST_F(Controller, ReadsEngineAndCloudProviderFromPreferences) {
         EXPECT_EQ(app->engine.get(), c.wantEngine) << c.engine.value_or("-");
         EXPECT_EQ(app->cloudProvider.get(), c.wantCloud) << c.engine.value_or("-");
     }
-    EXPECT_EQ(app->status.get(), "Starting\u2026");
+    EXPECT_EQ(statusText(app->status.get()), "Starting\u2026");
     EXPECT_FALSE(app->busy);
     EXPECT_FALSE(app->isRecording);
 }
 
 TEST_F(Controller, ReadyStatusFollowsTheDictationKeysTap) {
-    EXPECT_EQ(app->readyStatus(), "Ready");
+    EXPECT_EQ(statusText(app->readyStatus()), "Ready");
     hotkey->stop();
     EXPECT_FALSE(app->hotkeyActive());
-    EXPECT_EQ(app->readyStatus(), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->readyStatus()), "Hotkey off: needs Accessibility");
 }
 
 // --- Key down ------------------------------------------------------------------------------
@@ -181,7 +182,7 @@ TEST_F(Controller, ReadyStatusFollowsTheDictationKeysTap) {
 TEST_F(Controller, KeyDownStartsARecording) {
     hotkey->onDown();
     EXPECT_TRUE(app->isRecording);
-    EXPECT_EQ(app->status.get(), recording);
+    EXPECT_EQ(statusText(app->status.get()), recording);
     EXPECT_EQ(recorder->starts(), 1);
     EXPECT_EQ(paster->prepares, 1);
     EXPECT_EQ(sounds->played, Lines{"start"});
@@ -205,7 +206,7 @@ TEST_F(Controller, KeyDownWithoutATranscriberOnlyBeeps) {
     EXPECT_EQ(sounds->played, Lines{"beep"});
     EXPECT_FALSE(app->isRecording);
     EXPECT_EQ(recorder->starts(), 0);
-    EXPECT_EQ(app->status.get(), "Starting\u2026");
+    EXPECT_EQ(statusText(app->status.get()), "Starting\u2026");
     EXPECT_TRUE(logs.lines().empty());
 }
 
@@ -238,7 +239,7 @@ TEST_F(Controller, MicrophoneNotAuthorizedRefusesTheRecording) {
         hotkey->onDown();
         EXPECT_FALSE(app->isRecording);
         EXPECT_EQ(recorder->starts(), 0);
-        EXPECT_EQ(app->status.get(), c.status);
+        EXPECT_EQ(statusText(app->status.get()), c.status);
         EXPECT_EQ(logs.lines(), c.log);
         EXPECT_EQ(windows->permissionsOpened, c.windows);
         EXPECT_EQ(permissions->microphoneRequests, c.requests);
@@ -250,7 +251,7 @@ TEST_F(Controller, RecorderThatThrowsLeavesMicUnavailable) {
     recorder->failStart(AudioError("no microphone input"));
     hotkey->onDown();
     EXPECT_FALSE(app->isRecording);
-    EXPECT_EQ(app->status.get(), "Mic unavailable");
+    EXPECT_EQ(statusText(app->status.get()), "Mic unavailable");
     EXPECT_EQ(logs.lines(), Lines{"record start failed: no microphone input"});
     EXPECT_EQ(paster->prepares, 0);
     EXPECT_TRUE(sounds->played.empty());
@@ -288,7 +289,7 @@ TEST_F(Controller, AnotherKeyCancelsTheRecording) {
     EXPECT_EQ(preview->stops, 1);
     EXPECT_FALSE(preview->bubbleWindow.visible);
     EXPECT_EQ(logs.lines(), Lines{"recording cancelled: another key pressed"});
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_TRUE(sounds->played.empty());
     EXPECT_FALSE(busyWasSet);
     // The release that follows does nothing.
@@ -301,7 +302,7 @@ TEST_F(Controller, CancelWithoutATapShowsTheHotkeyOffStatus) {
     hotkey->onDown();
     hotkey->stop();
     hotkey->onCancel();
-    EXPECT_EQ(app->status.get(), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->status.get()), "Hotkey off: needs Accessibility");
 }
 
 TEST_F(Controller, KeyUpAndCancelActOnlyForTheKeyThatStarted) {
@@ -343,7 +344,7 @@ TEST_F(Controller, ShortPressesAndQuietClips) {
     for (const auto& c : cases) {
         logs.clear();
         hold(c.heldMs, c.audioSeconds, c.level);
-        EXPECT_EQ(app->status.get(), c.status) << c.heldMs;
+        EXPECT_EQ(statusText(app->status.get()), c.status) << c.heldMs;
         EXPECT_EQ(logs.lines(), c.log) << c.heldMs;
         EXPECT_EQ(whisperQueue->pending(), 0u);
         EXPECT_FALSE(app->isRecording);
@@ -364,7 +365,7 @@ TEST_F(Controller, KeyUpRecordsTheTargetAndHandsTheClipToTheTranscriber) {
     EXPECT_EQ(app->pasteTarget, (FocusTarget{7, "org.example.Mail"}));
     EXPECT_EQ(preview->stops, 1);
     EXPECT_TRUE(app->busy);
-    EXPECT_EQ(app->status.get(), transcribing);
+    EXPECT_EQ(statusText(app->status.get()), transcribing);
     ASSERT_EQ(whisperQueue->pending(), 1u);
     transcriber->enqueue(heard("hello there", 0.1f, 0.35f));
     whisperQueue->runAll();
@@ -428,10 +429,10 @@ TEST_F(Controller, ModelUnloadedWhileRecordingDiscardsTheClip) {
 
 TEST_F(Controller, KeyWhileTranscribingDoesNothing) {
     hold(1000);
-    ASSERT_EQ(app->status.get(), transcribing);
+    ASSERT_EQ(statusText(app->status.get()), transcribing);
     const auto played = sounds->played;
     int statusChanges = 0;
-    auto watch = app->status.subscribe([&](const std::string&) { ++statusChanges; });
+    auto watch = app->status.subscribe([&](const Status&) { ++statusChanges; });
 
     hotkey->onDown();
     main.advance(1000);
@@ -444,12 +445,12 @@ TEST_F(Controller, KeyWhileTranscribingDoesNothing) {
     EXPECT_EQ(recorder->starts(), 1);
     EXPECT_EQ(paster->prepares, 1);
     EXPECT_EQ(whisperQueue->pending(), 1u);
-    EXPECT_EQ(app->status.get(), transcribing);
+    EXPECT_EQ(statusText(app->status.get()), transcribing);
 
     transcriber->enqueue(heard("first words"));
     transcribe();
     EXPECT_EQ(paster->pastes.size(), 1u);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
 }
 
 // --- Transcription ---------------------------------------------------------------------------
@@ -469,14 +470,14 @@ TEST_F(Controller, NoSpeechRuleDropsOnlyWhenEverySegmentIsAbove0_6) {
             EXPECT_EQ(logs.lines(),
                       (Lines{"transcribe audio=1.00s took=0ms no_speech=0.61..0.90 chars=9",
                              "dropped transcript: whisper says no speech"}));
-            EXPECT_EQ(app->status.get(), "Ready (nothing heard)");
+            EXPECT_EQ(statusText(app->status.get()), "Ready (nothing heard)");
             EXPECT_TRUE(paster->pastes.empty());
         } else {
             EXPECT_EQ(logs.lines().at(0),
                       "transcribe audio=1.00s took=0ms no_speech=0.60..0.90 chars=9");
             ASSERT_EQ(paster->pastes.size(), 1u);
             EXPECT_EQ(paster->pastes[0].text, "some text");
-            EXPECT_EQ(app->status.get(), "Ready");
+            EXPECT_EQ(statusText(app->status.get()), "Ready");
         }
     }
 }
@@ -493,7 +494,7 @@ TEST_F(Controller, TranscriptionTimeIsMeasuredOnTheClock) {
 
 TEST_F(Controller, EmptyTranscriptIsNothingHeard) {
     dictate("");
-    EXPECT_EQ(app->status.get(), "Ready (nothing heard)");
+    EXPECT_EQ(statusText(app->status.get()), "Ready (nothing heard)");
     EXPECT_TRUE(paster->pastes.empty());
     EXPECT_EQ(app->lastRaw.get(), "");
 }
@@ -513,7 +514,7 @@ TEST_F(Controller, EngineOffPastesTheFlattenedTranscript) {
     EXPECT_EQ(app->lastDictation,
               (Report::Dictation{"first line\n  second line ", "(not cleaned: cleanup off)"}));
     EXPECT_EQ(app->lastSkip.get(), "");
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_FALSE(app->busy);
     EXPECT_TRUE(providers->cleanupEngines.empty());
     // The engine is off: the on-device availability is not asked.
@@ -525,11 +526,11 @@ TEST_F(Controller, ConfirmedCloudEngineCleansThenPastes) {
     confirm(CleanupEngine::claude);
     providers->cleanup->hold = true;
     std::vector<std::string> statuses;
-    auto watch = app->status.subscribe([&](const std::string& s) { statuses.push_back(s); });
+    auto watch = app->status.subscribe([&](const Status& s) { statuses.push_back(statusText(s)); });
     transcriber->enqueue(heard("um so the meeting is at noon"));
     hold(1000);
     transcribe();
-    EXPECT_EQ(app->status.get(), "Cleaning up\u2026");
+    EXPECT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
     EXPECT_EQ(providers->cleanupEngines, std::vector<CleanupEngine>{CleanupEngine::claude});
     main.advance(400);
     providers->cleanup->reply("So the meeting is at noon.");
@@ -560,7 +561,7 @@ TEST_F(Controller, CleanupTimeoutPastesTheRawTranscript) {
     EXPECT_FALSE(app->lastWasCleaned);
     EXPECT_EQ(providers->cleanup->cancels, 1);
     // A cloud engine's skip earns no note.
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_EQ(app->lastSkip.get(), "");
 }
 
@@ -568,7 +569,7 @@ TEST_F(Controller, OnlyFillerPastesNothing) {
     app->engine = CleanupEngine::claude;
     confirm(CleanupEngine::claude);
     dictate("um uh");
-    EXPECT_EQ(app->status.get(), "Ready (only filler)");
+    EXPECT_EQ(statusText(app->status.get()), "Ready (only filler)");
     EXPECT_TRUE(paster->pastes.empty());
     EXPECT_EQ(app->lastDictation, (Report::Dictation{"um uh", "(nothing pasted: only filler)"}));
 }
@@ -586,7 +587,7 @@ TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
     main.advance(1000);
     EXPECT_TRUE(windows->confirmations.empty());
     paster->complete(true);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     main.advance(499);
     EXPECT_TRUE(windows->confirmations.empty());
     main.advance(1);
@@ -614,21 +615,21 @@ TEST_F(Controller, SkipNoteAfterAnOnDeviceSkip) {
     EXPECT_EQ(app->lastSkip.get(), reason);
     EXPECT_EQ(app->lastDictation,
               (Report::Dictation{"hello world", "(not cleaned: " + reason + ")"}));
-    EXPECT_EQ(app->status.get(), Report::skippedStatus);
+    EXPECT_EQ(statusText(app->status.get()), skippedStatus);
     EXPECT_FALSE(app->skipNote);
     main.advance(3999);
-    EXPECT_EQ(app->status.get(), Report::skippedStatus);
+    EXPECT_EQ(statusText(app->status.get()), skippedStatus);
     main.advance(1);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
 
     // Copied for want of Accessibility: the note is dropped and the copy text stays.
     permissions->accessibility = false;
     dictate("hello again");
-    EXPECT_EQ(app->status.get(), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
     EXPECT_FALSE(app->skipNote);
     EXPECT_EQ(paster->copies, Lines{"hello again"});
     main.advance(5000);
-    EXPECT_EQ(app->status.get(), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
 }
 
 TEST_F(Controller, TooLongForOnDeviceIsPastedRaw) {
@@ -651,7 +652,7 @@ TEST_F(Controller, FocusMovedAfterKeyUpLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(logs.lines().back(),
               "paste skipped: focus changed since the hotkey was released; text left on the "
               "clipboard");
-    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+    EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
     EXPECT_FALSE(app->busy);
 }
 
@@ -659,14 +660,14 @@ TEST_F(Controller, PasterFailureShowsTheFocusChangedStatus) {
     paster->succeed = false;
     dictate("hello world");
     EXPECT_EQ(paster->pastes.size(), 1u);
-    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+    EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
 }
 
 TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
     workspace->setFrontmost(std::nullopt);
     dictate("hello world");
     EXPECT_EQ(paster->copies, Lines{"hello world"});
-    EXPECT_EQ(app->status.get(), PasteFocus::changedStatus);
+    EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
 }
 
 TEST_F(Controller, PasteRawInstead) {
@@ -718,7 +719,7 @@ class WriteMode : public Controller {
 TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
     providers->write->setAnswer("\"Dear team,\n\nThursday works.\"");
     writeHotkey->onDown();
-    EXPECT_EQ(app->status.get(), "Recording instruction\u2026");
+    EXPECT_EQ(statusText(app->status.get()), "Recording instruction\u2026");
     EXPECT_EQ(paster->hotkeyCode(), 54);
     recorder->feed(1.0, 0.1f);
     main.advance(1000);
@@ -731,14 +732,14 @@ TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
     ASSERT_EQ(paster->pastes.size(), 1u);
     EXPECT_EQ(paster->pastes[0].text, "Dear team,\n\nThursday works.");
     EXPECT_EQ(paster->pastes[0].hotkeyCode, 54);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_EQ(app->lastRaw.get(), "");
 }
 
 TEST_F(WriteMode, StatusWhileWriting) {
     providers->write->hold = true;
     dictate("a list of eggs", HotkeyMode::write);
-    EXPECT_EQ(app->status.get(), Write::bubbleText);
+    EXPECT_EQ(statusText(app->status.get()), Write::bubbleText);
     EXPECT_TRUE(app->busy);
     providers->write->reply("- eggs");
     main.runUntilIdle();
@@ -772,7 +773,7 @@ TEST_F(WriteMode, GateRefusesAtKeyDown) {
         EXPECT_EQ(recorder->isRecording(), false);
         EXPECT_EQ(logs.lines(), Lines{c.log});
         EXPECT_EQ(app->notice.get(), c.notice);
-        EXPECT_EQ(app->status.get(), c.notice);
+        EXPECT_EQ(statusText(app->status.get()), c.notice);
         EXPECT_EQ(preview->bubbleWindow.last(), c.notice);
         EXPECT_EQ(sounds->played, Lines{"refusal"});
         ASSERT_EQ(windows->confirmations.size(), c.dialogs);
@@ -796,12 +797,12 @@ TEST_F(WriteMode, GateRefusesAfterTranscription) {
     keys->keys.clear();
     transcribe();
     EXPECT_EQ(logs.lines().back(), "write mode: nothing pasted (refused: noKey(openai))");
-    EXPECT_EQ(app->status.get(), WriteRefusal::noKey(CleanupEngine::openai).notice());
+    EXPECT_EQ(statusText(app->status.get()), WriteRefusal::noKey(CleanupEngine::openai).notice());
     EXPECT_TRUE(providers->writeEngines.empty());
     EXPECT_TRUE(windows->confirmations.empty());
     EXPECT_FALSE(app->busy);
     main.advance(4000);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_EQ(app->notice.get(), "");
 }
 
@@ -834,7 +835,7 @@ TEST_F(WriteMode, FailuresChooseTheirNotice) {
         ASSERT_GE(lines.size(), 2u) << c.name;
         EXPECT_EQ(lines.back(), c.log) << c.name;
         EXPECT_EQ(app->notice.get(), c.notice) << c.name;
-        EXPECT_EQ(app->status.get(), c.notice) << c.name;
+        EXPECT_EQ(statusText(app->status.get()), c.notice) << c.name;
         EXPECT_TRUE(paster->pastes.empty()) << c.name;
         EXPECT_TRUE(paster->copies.empty()) << c.name;
         EXPECT_FALSE(app->busy) << c.name;
@@ -847,13 +848,13 @@ TEST_F(WriteMode, FailuresChooseTheirNotice) {
 TEST_F(Controller, NoticeLastsFourSeconds) {
     app->showNotice("first");
     EXPECT_EQ(sounds->played, Lines{"refusal"});
-    EXPECT_EQ(app->status.get(), "first");
+    EXPECT_EQ(statusText(app->status.get()), "first");
     EXPECT_TRUE(preview->bubbleWindow.visible);
     main.advance(3999);
     EXPECT_EQ(app->notice.get(), "first");
     main.advance(1);
     EXPECT_EQ(app->notice.get(), "");
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_FALSE(preview->bubbleWindow.visible);
 }
 
@@ -863,11 +864,11 @@ TEST_F(Controller, SecondNoticeWithinFourSecondsOutlivesTheFirstTimer) {
     app->showNotice("second");
     main.advance(2000);
     EXPECT_EQ(app->notice.get(), "second");
-    EXPECT_EQ(app->status.get(), "second");
+    EXPECT_EQ(statusText(app->status.get()), "second");
     EXPECT_TRUE(preview->bubbleWindow.visible);
     main.advance(2000);
     EXPECT_EQ(app->notice.get(), "");
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_FALSE(preview->bubbleWindow.visible);
 }
 
@@ -878,7 +879,7 @@ TEST_F(Controller, ClearedNoticeKeepsTheBubbleOfARecordingAndANewerStatus) {
     main.advance(4000);
     EXPECT_EQ(app->notice.get(), "");
     EXPECT_TRUE(preview->bubbleWindow.visible);
-    EXPECT_EQ(app->status.get(), recording);
+    EXPECT_EQ(statusText(app->status.get()), recording);
 }
 
 TEST_F(Controller, CloudConfirmationIsAskedOnceAndOnlyWhenNeeded) {
@@ -978,13 +979,13 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              workspace->setFrontmost(FocusTarget{1, std::nullopt});
              transcribe();
          },
-         PasteFocus::changedStatus},
+         focusChangedStatus},
         {"paster failed",
          [this] {
              paster->succeed = false;
              dictate("hello");
          },
-         PasteFocus::changedStatus},
+         focusChangedStatus},
         {"write pasted",
          [this] {
              confirm(CleanupEngine::claude);
@@ -1042,7 +1043,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
         EXPECT_TRUE(busyWasSet) << p.name;
         EXPECT_FALSE(app->busy) << p.name;
         EXPECT_FALSE(app->isRecording) << p.name;
-        EXPECT_EQ(app->status.get(), p.status) << p.name;
+        EXPECT_EQ(statusText(app->status.get()), p.status) << p.name;
         EXPECT_FALSE(preview->bubbleWindow.visible) << p.name;
         // The next key press records again.
         hotkey->onDown();

@@ -139,7 +139,6 @@ TEST(PasteFocus, SameNeedsBothTargetsWithEqualPidAndIdentifier) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(PasteFocus::same(cases[i].recorded, cases[i].now), cases[i].same) << "case " << i;
     }
-    EXPECT_EQ(PasteFocus::changedStatus, "Copied: focus changed, press \xE2\x8C\x98V");
 }
 
 TEST(PasteSteps, StepsLine) {

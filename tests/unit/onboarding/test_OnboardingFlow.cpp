@@ -93,7 +93,7 @@ TEST_F(OnboardingFlowTest, FirstLaunchGoesFromTheKeyWindowThroughTheHotkeysToRea
     launch();
     ASSERT_EQ(open(), Lines{"firstRunKey"});
     EXPECT_EQ(shown("firstRunKey")->windowTitle(), "Turn on cleanup");
-    EXPECT_EQ(app->status.get(), "Starting\u2026");
+    EXPECT_EQ(statusText(app->status.get()), "Starting\u2026");
 
     child<QPushButton>("firstRunKey", "notNow")->click();
     settle();
@@ -110,8 +110,8 @@ TEST_F(OnboardingFlowTest, FirstLaunchGoesFromTheKeyWindowThroughTheHotkeysToRea
     settle();
     EXPECT_TRUE(open().empty()) << "every permission is granted: no permissions window";
     EXPECT_TRUE(prefs->boolean(PrefKey::onboardingHotkeysDone));
-    EXPECT_TRUE(app->setUpDone);
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_TRUE(startup->setUpDone());
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     for (const char* line : {"onboarding: API key window (engine off)",
                              "onboarding: onboardingAPIKeyDone", "onboarding: hotkeys window",
                              "write key -> Right Control", "onboarding: onboardingHotkeysDone"}) {
@@ -179,7 +179,7 @@ TEST_F(OnboardingFlowTest, TheKeyCheckReopensTheKeyWindowOncePerRunAfterOnboardi
     prefs->setBoolean(PrefKey::claudeConfirmed, true);
     launch();
     ASSERT_EQ(open(), Lines{"firstRunKey"}) << "claude without a key";
-    EXPECT_EQ(app->status.get(), "Ready");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
     QTest::keyClick(child<QCheckBox>("firstRunKey", "useOpenAI"), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(open().empty());

@@ -170,17 +170,17 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
     choose("speechModel", "Base English (downloads)");
     EXPECT_EQ(controller->calls.back(), "switchModel ggml-base.en.bin");
     EXPECT_EQ(label("modelDetail"), "fast, 148 MB");
-    controller->status() = "Downloading model\u2026 12%";
+    controller->status() = Status::downloading(12);
     EXPECT_EQ(label("status"), "Status: Downloading model\u2026 12%") << "the status follows";
     auto& models = find<QComboBox>("speechModel");
     models.showPopup();
     models.view()->setCurrentIndex(models.model()->index(0, 0));  // the user moves in the list
-    controller->status() = "Downloading model\u2026 13%";
+    controller->status() = Status::downloading(13);
     EXPECT_TRUE(models.view()->isVisible());
     EXPECT_EQ(models.view()->currentIndex().row(), 0) << "a status change leaves the list as is";
     models.hidePopup();
     controller->present.push_back("ggml-base.en.bin");
-    controller->status() = "Ready";
+    controller->status() = Status::Kind::ready;
     EXPECT_EQ(selected("speechModel"), "Base English") << "a downloaded model loses its note";
 
     find<QCheckBox>("sounds").click();

@@ -1,0 +1,185 @@
+// The model loading: verification, download progress, load outcomes and model switches, with
+// the model files and the loader as doubles.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/unit/controller/StartupTest.h"
+
+namespace {
+
+using ModelLoadingTest = StartupTest;
+
+using Kind = ModelSource::Verification::Kind;
+
+TEST_F(ModelLoadingTest, DownloadProgressIsReportedByWholePercentage) {
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    models->complete.clear();
+    launch();
+    ASSERT_EQ(models->downloads, Lines{model});
+    for (double fraction : {0.005, 0.009, 0.0101}) {
+        models->progress(fraction);
+    }
+    main.runUntilIdle();
+    EXPECT_EQ(statuses, (Lines{"Downloading model\u2026", "Downloading model\u2026 0%",
+                               "Downloading model\u2026 1%"}));
+    models->finish();
+    settle();
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_EQ(app->whisper, transcriber);
+}
+
+TEST_F(ModelLoadingTest, ModelLoadOutcomes) {
+    struct Case {
+        std::string name;
+        std::vector<ModelSource::Verification> verify;
+        bool loads;
+        std::optional<std::string> downloadError;
+        std::string status;
+        Lines lines;
+    };
+    const std::vector<Case> cases{
+        {"redownload after mismatch",
+         {{Kind::redownload, ""}},
+         true,
+         std::nullopt,
+         "Ready",
+         {"model " + model + " load ok in 0 ms"}},
+        {"verification failure",
+         {{Kind::failed, "cannot set aside the model file"}},
+         true,
+         std::nullopt,
+         "Model load failed",
+         {"cannot set aside the model file"}},
+        {"load failure",
+         {},
+         false,
+         std::nullopt,
+         "Model load failed",
+         {"model " + model + " load FAILED in 0 ms"}},
+        {"download failure",
+         {{Kind::redownload, ""}},
+         true,
+         "Timeout was reached",
+         "Model download failed",
+         {"model download failed: Timeout was reached"}},
+    };
+    for (const Case& c : cases) {
+        onboarded();
+        prefs->setString(PrefKey::cleanupEngine, "off");
+        models->complete[model] = true;
+        models->verifyAnswers = c.verify;
+        models->downloads.clear();
+        loader = std::make_shared<FakeTranscriberLoader>();
+        if (c.loads) {
+            loader->add("/models/" + model, transcriber);
+        }
+        logs.clear();
+        launch();
+        if (!models->downloads.empty()) {
+            models->finish(c.downloadError);
+            settle();
+        }
+        EXPECT_EQ(statusText(app->status.get()), c.status) << c.name;
+        for (const auto& line : c.lines) {
+            EXPECT_TRUE(logs.contains(line)) << c.name << ": " << line;
+        }
+        EXPECT_EQ(app->whisper != nullptr, c.status == "Ready") << c.name;
+    }
+}
+
+TEST_F(ModelLoadingTest, SwitchingModels) {
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    launch();
+    logs.clear();
+    statuses.clear();
+    startup->modelLoading().switchModel(model);
+    settle();
+    EXPECT_TRUE(logs.lines().empty());
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(loader->loads().size(), 1u);
+
+    const std::string other = "ggml-small.en.bin";
+    models->chosen = [this] { return prefs->string(PrefKey::model).value_or(model); };
+    models->complete[other] = true;
+    loader->add("/models/" + other, transcriber);
+    startup->modelLoading().switchModel(other);
+    EXPECT_EQ(app->whisper, nullptr);
+    settle();
+    EXPECT_EQ(prefs->string(PrefKey::model), other);
+    EXPECT_TRUE(logs.contains("model switched to " + other));
+    EXPECT_EQ(loader->loads().back(), std::filesystem::path("/models/" + other));
+    EXPECT_EQ(app->whisper, transcriber);
+}
+
+// The first launch downloads the large default model; the user picks a smaller one, then the
+// large one again, then the small one, while downloads run. Only the chosen model's progress
+// and end reach the status, no model is downloaded twice at once, and only the chosen model is
+// loaded.
+TEST_F(ModelLoadingTest, SwitchingModelsWhileTheyDownloadFollowsOnlyTheChosenOne) {
+    const std::string large = "ggml-large-v3-turbo-q5_0.bin";
+    const std::string small = "ggml-small.en.bin";
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    prefs->setString(PrefKey::model, large);
+    models->chosen = [this] { return *prefs->string(PrefKey::model); };
+    models->complete.clear();
+    auto smallTranscriber = std::make_shared<FakeTranscriber>();
+    loader->add("/models/" + small, smallTranscriber);
+    launch();
+    ASSERT_EQ(models->downloads, Lines{large});
+    models->running.at(large).progress(0.5);
+    settle();
+    EXPECT_EQ(statusText(app->status.get()), "Downloading model\u2026 50%");
+
+    startup->modelLoading().switchModel(small);
+    startup->modelLoading().switchModel(large);  // its download goes on
+    startup->modelLoading().switchModel(small);
+    settle();
+    EXPECT_EQ(models->downloads, (Lines{large, small}));
+    statuses.clear();
+    models->running.at(large).progress(0.9);
+    models->running.at(small).progress(0.3);
+    settle();
+    EXPECT_EQ(statuses, Lines{"Downloading model\u2026 30%"});
+
+    // The large download ends: nothing is loaded, the small download is not asked again.
+    models->finish(large);
+    settle();
+    EXPECT_EQ(statusText(app->status.get()), "Downloading model\u2026 30%");
+    EXPECT_TRUE(loader->loads().empty());
+    EXPECT_EQ(models->downloads, (Lines{large, small}));
+
+    models->finish(small);
+    settle();
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_EQ(app->whisper, smallTranscriber);
+    EXPECT_EQ(loader->loads(), std::vector<std::filesystem::path>{"/models/" + small});
+}
+
+// A load that ends after the user picked another model is dropped: the later load decides.
+TEST_F(ModelLoadingTest, ALoadThatEndsAfterAnotherModelWasPickedIsDropped) {
+    const std::string small = "ggml-small.en.bin";
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    models->chosen = [this] { return prefs->string(PrefKey::model).value_or(model); };
+    models->complete[small] = true;
+    auto smallTranscriber = std::make_shared<FakeTranscriber>();
+    loader->add("/models/" + small, smallTranscriber);
+    make();
+    startup->launch();
+    main.runUntilIdle();  // the default model's load is queued, not run
+    startup->modelLoading().switchModel(small);
+    statuses.clear();
+    settle();
+    EXPECT_EQ(loader->loads().size(), 2u);
+    EXPECT_EQ(app->whisper, smallTranscriber);
+    EXPECT_EQ(statuses, Lines{"Ready"});
+    EXPECT_FALSE(logs.contains("model " + model + " load ok in 0 ms"));
+}
+
+}  // namespace
