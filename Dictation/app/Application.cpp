@@ -42,6 +42,7 @@
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
 #include "DictationKit/EngineGate.h"
+#include "DictationKit/Observable.h"
 
 namespace {
 
@@ -164,9 +165,7 @@ Application::Application(ApplicationViews views)
 
 Application::~Application() {
     statusTrace_.reset();
-    textWatches_.clear();
-    flagWatches_.clear();
-    engineWatches_.clear();
+    controllerWatches_.clear();
 }
 
 int Application::run() {
@@ -246,13 +245,13 @@ void Application::watchController() {
     const auto flag = [this](bool) { scheduleRefresh(); };
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
     for (Observable<std::string>* field : {&app.status, &app.notice, &app.lastSkip}) {
-        textWatches_.push_back(field->subscribe(text));
+        controllerWatches_.push_back(field->subscribe(text));
     }
     for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {
-        flagWatches_.push_back(field->subscribe(flag));
+        controllerWatches_.push_back(field->subscribe(flag));
     }
     for (Observable<CleanupEngine>* field : {&app.engine, &app.cloudProvider}) {
-        engineWatches_.push_back(field->subscribe(engine));
+        controllerWatches_.push_back(field->subscribe(engine));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Dictation/views/SettingsView.h"
 
+#include <iterator>
 #include <utility>
 
 #include <QButtonGroup>
@@ -130,9 +131,8 @@ void showText(QLabel& label, const std::string& text) {
 }
 
 template <typename T, typename Handler>
-std::shared_ptr<void> watch(Observable<T>& field, Handler handler) {
-    return std::make_shared<typename Observable<T>::Subscription>(
-        field.subscribe([handler](const T&) { handler(); }));
+Subscription watch(Observable<T>& field, Handler handler) {
+    return field.subscribe([handler](const T&) { handler(); });
 }
 
 }  // namespace
@@ -427,7 +427,7 @@ void SettingsView::observe() {
     auto write = [this] { refreshWrite(); };
     auto cleanup = [this] { refreshCleanup(); };
     auto paste = [this] { refreshPaste(); };
-    subscriptions_ = {
+    Subscription watches[] = {
         watch(m.hotkey,
               [this] {
                   refreshGeneral();
@@ -460,6 +460,8 @@ void SettingsView::observe() {
         watch(controller_.engineMessage(), cleanup),
         watch(controller_.lastSkip(), cleanup),
     };
+    subscriptions_.assign(std::make_move_iterator(std::begin(watches)),
+                          std::make_move_iterator(std::end(watches)));
     // A consent given in a dialog changes the "isn't confirmed yet" line. The consent keys are
     // written on the main thread, where this view lives.
     consentWatch_ = m.prefs().observe([this](const std::string& key) {
