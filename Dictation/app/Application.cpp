@@ -26,7 +26,6 @@
 #include "Dictation/hotkeys/Hotkey.h"
 #include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/keys/APIKeyStoreCache.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/linux/CanberraSounds.h"
 #include "Dictation/platform/linux/LogindWake.h"
@@ -84,7 +83,7 @@ struct Application::Parts {
           sounds(std::make_shared<CanberraSounds>()),
           wake(std::make_shared<LogindWake>(main)),
           keys(APIKeyStore::make({std::make_shared<SecretServiceStore>(), BuildInfo::appId, &main,
-                                  userInitiated.get(), nullptr, &notifications})),
+                                  userInitiated.get()})),
           keyCache(std::make_shared<APIKeyStoreCache>(*keys)),
           http(*userInitiated),
           transport(*userInitiated),
@@ -98,7 +97,6 @@ struct Application::Parts {
           models(ModelStore::Config::fromEnvironment(), modelPrefs, main.clock()) {}
 
     PreferenceStore& prefs;
-    NotificationCenter& notifications = NotificationCenter::defaultCenter();
     std::shared_ptr<ThreadPool> userInitiated = std::make_shared<ThreadPool>("user-initiated", 4);
     ThreadPool utility{"utility", 1};
     std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");
@@ -156,8 +154,8 @@ Application::Application(ApplicationViews views)
     p.appWindows->setStartup(p.startup);
 
     context_ = std::make_unique<AppContext>(
-        AppContext{main_, p.prefs, registry_, p.notifications, *p.userInitiated, p.app, p.startup,
-                   p.keys, p.models, p.permissions, p.workspace, p.thisApplication, p.alerts});
+        AppContext{main_, p.prefs, registry_, *p.userInitiated, p.app, p.startup, p.keys, p.models,
+                   p.permissions, p.workspace, p.thisApplication, p.alerts});
     statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
     refresh();
