@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "Dictation/base/Preferences.h"
 #include "Dictation/views/APIKeyField.h"
 #include "Dictation/views/DelayRow.h"
 #include "Dictation/views/ViewStyle.h"
@@ -120,6 +121,14 @@ void check(QCheckBox& box, bool on) {
 void showText(QLabel& label, const std::string& text) {
     label.setText(qt(text));
     label.setVisible(!text.empty());
+}
+
+// The stepper of a delay preference, with the floor, ceiling and step of its table entry.
+DelayRow* delayRow(const std::string& key, std::function<void(std::int64_t)> changed,
+                   QWidget* parent) {
+    const PreferenceSpec& spec = preferenceSpec(key);
+    return new DelayRow(spec.floor.value(), spec.ceiling.value(), spec.step.value(),
+                        std::move(changed), parent);
 }
 
 template <typename T, typename Handler>
@@ -372,20 +381,20 @@ QWidget* SettingsView::cleanupSection() {
 QWidget* SettingsView::pasteSection() {
     auto [box, form] = section("Advanced: paste", this);
     form->addRow(subheadline("Local", box));
-    pasteLocal_ = new DelayRow(
-        20, 2000, 10, [this](std::int64_t ms) { model_->setPasteLocal(ms); }, box);
+    pasteLocal_ = delayRow(
+        PrefKey::pasteDelayLocal, [this](std::int64_t ms) { model_->setPasteLocal(ms); }, box);
     pasteLocal_->setObjectName(QStringLiteral("pasteLocal"));
     form->addRow(QStringLiteral("Paste delay"), pasteLocal_);
-    restoreLocal_ = new DelayRow(
-        100, 5000, 50, [this](std::int64_t ms) { model_->setRestoreLocal(ms); }, box);
+    restoreLocal_ = delayRow(
+        PrefKey::restoreDelayLocal, [this](std::int64_t ms) { model_->setRestoreLocal(ms); }, box);
     restoreLocal_->setObjectName(QStringLiteral("restoreLocal"));
     form->addRow(QStringLiteral("Restore delay"), restoreLocal_);
 
     form->addRow(subheadline("Remote Desktop", box));
     form->addRow(
         secondaryCaption(box, "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos)."));
-    restoreRDP_ = new DelayRow(
-        1000, 5000, 50, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
+    restoreRDP_ = delayRow(
+        PrefKey::restoreDelayRDP, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
     restoreRDP_->setObjectName(QStringLiteral("restoreRDP"));
     form->addRow(QStringLiteral("Restore delay"), restoreRDP_);
 

@@ -163,7 +163,7 @@ class SettingsWindowX11 : public ::testing::Test {
     }
     std::string label(const char* name) { return find<QLabel>(name).text().toStdString(); }
     // What the preferences file on disk holds for `key`.
-    std::optional<PreferenceStore::Value> onDisk(const char* key) {
+    std::optional<PreferenceStore::Value> onDisk(const std::string& key) {
         PreferenceStore reread(dir.path() / "preferences.json");
         return reread.object(key);
     }

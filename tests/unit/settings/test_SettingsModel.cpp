@@ -44,8 +44,8 @@ class SettingsModelTest : public ::testing::Test {
             main.runUntilIdle();
         }
     }
-    std::int64_t storedInteger(const char* key) { return prefs.integer(key); }
-    std::optional<PreferenceStore::Value> onDisk(const char* key) {
+    std::int64_t storedInteger(const std::string& key) { return prefs.integer(key); }
+    std::optional<PreferenceStore::Value> onDisk(const std::string& key) {
         PreferenceStore reread(dir.path() / "preferences.json");
         return reread.object(key);
     }

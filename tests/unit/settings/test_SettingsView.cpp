@@ -361,6 +361,31 @@ TEST_F(SettingsViewTest, DelayRowsShowTheFlooredValueAndStepWithinTheirRange) {
     EXPECT_FALSE(prefs.boolean(PrefKey::refocusRemoteDesktop));
 }
 
+TEST_F(SettingsViewTest, DelayRowsTakeTheirRangeAndStepFromThePreferenceTable) {
+    const struct {
+        const char* row;
+        std::string key;
+    } rows[] = {
+        {"pasteLocal", PrefKey::pasteDelayLocal},
+        {"restoreLocal", PrefKey::restoreDelayLocal},
+        {"restoreRDP", PrefKey::restoreDelayRDP},
+    };
+    open();
+    for (const auto& r : rows) {
+        const PreferenceSpec& spec = preferenceSpec(r.key);
+        ASSERT_TRUE(spec.floor && spec.ceiling && spec.step) << r.row;
+        auto& row = find<DelayRow>(r.row);
+        row.setValue(*spec.floor);
+        EXPECT_FALSE(row.downButton()->isEnabled()) << r.row << " at the floor";
+        row.stepUp();
+        EXPECT_EQ(prefs.integer(r.key), *spec.floor + *spec.step) << r.row << " one step up";
+        row.setValue(*spec.ceiling);
+        EXPECT_FALSE(row.upButton()->isEnabled()) << r.row << " at the ceiling";
+        row.stepDown();
+        EXPECT_EQ(prefs.integer(r.key), *spec.ceiling - *spec.step) << r.row << " one step down";
+    }
+}
+
 TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
     const struct {
         std::string name;
