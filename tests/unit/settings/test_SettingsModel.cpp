@@ -315,7 +315,7 @@ TEST_F(SettingsModelTest, KeysAreReadFromTheCacheFirstThenFromTheStoreAndAfterEv
     secrets->put(service, "openai", "sk-1");
     auto model = SettingsModel::create({prefs, main, keys, loginItem, controller});
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai)) << "the cache was never loaded";
-    EXPECT_EQ(keychain.pending(), 1u) << "the store is asked on the key-store queue";
+    EXPECT_EQ(secretQueue.pending(), 1u) << "the store is asked on the key-store queue";
     settle();
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::openai));
 
