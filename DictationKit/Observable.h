@@ -5,35 +5,15 @@
 #include <memory>
 #include <utility>
 
+#include "DictationKit/Subscription.h"
+
 // A published field: written on the main thread, observers are told after every write.
 // `subscribe` returns a token; the observer stays registered while the token lives.
 template <typename T>
 class Observable {
   public:
     using Observer = std::function<void(const T&)>;
-    class Subscription {
-      public:
-        Subscription() = default;
-        explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-        Subscription(Subscription&&) noexcept = default;
-        Subscription& operator=(Subscription&& other) noexcept {
-            reset();
-            cancel_ = std::move(other.cancel_);
-            return *this;
-        }
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription() { reset(); }
-        void reset() {
-            if (cancel_) {
-                cancel_();
-                cancel_ = nullptr;
-            }
-        }
-
-      private:
-        std::function<void()> cancel_;
-    };
+    using Subscription = ::Subscription;
 
     Observable() = default;
     explicit Observable(T initial) : value_(std::move(initial)) {}

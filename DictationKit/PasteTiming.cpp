@@ -15,12 +15,20 @@ const std::set<std::string> PasteTiming::rdpAppIds{
     "org.remmina.Remmina",
 };
 
+namespace {
+
+PasteTiming atLeast(const PasteTiming& timing, const PasteTiming& floor) {
+    return {std::max(timing.pasteMs, floor.pasteMs), std::max(timing.restoreMs, floor.restoreMs)};
+}
+
+}  // namespace
+
 PasteTiming PasteTiming::clampedForLocal() const {
-    return {std::max<std::int64_t>(pasteMs, 20), std::max<std::int64_t>(restoreMs, 100)};
+    return atLeast(*this, localFloor);
 }
 
 PasteTiming PasteTiming::clampedForRDP() const {
-    return {std::max<std::int64_t>(pasteMs, 250), std::max<std::int64_t>(restoreMs, 1000)};
+    return atLeast(*this, rdpFloor);
 }
 
 bool PasteTiming::isRDP(const std::optional<std::string>& appId) {

@@ -13,13 +13,16 @@ struct PasteTiming {
 
     static const PasteTiming localDefault;
     static const PasteTiming rdpDefault;
+    // The shortest waits a paste uses; a shorter stored wait is raised to them.
+    static const PasteTiming localFloor;
+    static const PasteTiming rdpFloor;
     // Identifiers of the Remote Desktop clients: the macOS bundle identifiers and the WM_CLASS
     // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names).
     static const std::set<std::string> rdpAppIds;
 
-    // The same timing with each field raised to its floor (20 and 100 ms); never lowered.
+    // The same timing with each field raised to its field of localFloor; never lowered.
     PasteTiming clampedForLocal() const;
-    // The same timing with each field raised to its floor (250 and 1000 ms); never lowered.
+    // The same timing with each field raised to its field of rdpFloor; never lowered.
     PasteTiming clampedForRDP() const;
 
     // True exactly when the identifier is present and is one of rdpAppIds (case-sensitive).
@@ -30,3 +33,5 @@ struct PasteTiming {
 
 inline const PasteTiming PasteTiming::localDefault{50, 300};
 inline const PasteTiming PasteTiming::rdpDefault{400, 1500};
+inline const PasteTiming PasteTiming::localFloor{20, 100};
+inline const PasteTiming PasteTiming::rdpFloor{250, 1000};

@@ -7,7 +7,6 @@ class Alerts;
 class DictationController;
 class MainQueue;
 class ModelStore;
-class NotificationCenter;
 class Permissions;
 class PreferenceStore;
 class Startup;
@@ -22,7 +21,6 @@ struct AppContext {
     MainQueue& main;
     PreferenceStore& prefs;
     WindowRegistry& registry;
-    NotificationCenter& notifications;
     // The global user-initiated queue.
     TaskQueue& userInitiated;
     std::shared_ptr<DictationController> app;

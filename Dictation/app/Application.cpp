@@ -25,7 +25,6 @@
 #include "Dictation/hotkeys/Hotkey.h"
 #include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/keys/APIKeyStoreCache.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/paste/SystemPaster.h"
 #include "Dictation/platform/linux/CanberraSounds.h"
 #include "Dictation/platform/linux/LogindWake.h"
@@ -41,6 +40,7 @@
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
 #include "DictationKit/EngineGate.h"
+#include "DictationKit/Observable.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct Application::Parts {
           sounds(std::make_shared<CanberraSounds>()),
           wake(std::make_shared<LogindWake>(main)),
           keys(APIKeyStore::make({std::make_shared<SecretServiceStore>(), BuildInfo::appId, &main,
-                                  userInitiated.get(), nullptr, &notifications})),
+                                  userInitiated.get()})),
           keyCache(std::make_shared<APIKeyStoreCache>(*keys)),
           http(*userInitiated),
           transport(*userInitiated),
@@ -96,7 +96,6 @@ struct Application::Parts {
           models(ModelStore::Config::fromEnvironment(), modelPrefs, main.clock()) {}
 
     PreferenceStore& prefs;
-    NotificationCenter& notifications = NotificationCenter::defaultCenter();
     std::shared_ptr<ThreadPool> userInitiated = std::make_shared<ThreadPool>("user-initiated", 4);
     ThreadPool utility{"utility", 1};
     std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");
@@ -154,8 +153,8 @@ Application::Application(ApplicationViews views)
     p.appWindows->setStartup(p.startup);
 
     context_ = std::make_unique<AppContext>(
-        AppContext{main_, p.prefs, registry_, p.notifications, *p.userInitiated, p.app, p.startup,
-                   p.keys, p.models, p.permissions, p.workspace, p.thisApplication, p.alerts});
+        AppContext{main_, p.prefs, registry_, *p.userInitiated, p.app, p.startup, p.keys, p.models,
+                   p.permissions, p.workspace, p.thisApplication, p.alerts});
     statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
     refresh();
@@ -163,10 +162,7 @@ Application::Application(ApplicationViews views)
 
 Application::~Application() {
     statusTrace_.reset();
-    statusWatch_.reset();
-    textWatches_.clear();
-    flagWatches_.clear();
-    engineWatches_.clear();
+    controllerWatches_.clear();
 }
 
 int Application::run() {
@@ -245,15 +241,16 @@ void Application::watchController() {
     const auto text = [this](const std::string&) { scheduleRefresh(); };
     const auto flag = [this](bool) { scheduleRefresh(); };
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
-    statusWatch_ = app.status.subscribe([this](const Status&) { scheduleRefresh(); });
+    controllerWatches_.push_back(
+        app.status.subscribe([this](const Status&) { scheduleRefresh(); }));
     for (Observable<std::string>* field : {&app.notice, &app.lastSkip}) {
-        textWatches_.push_back(field->subscribe(text));
+        controllerWatches_.push_back(field->subscribe(text));
     }
     for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {
-        flagWatches_.push_back(field->subscribe(flag));
+        controllerWatches_.push_back(field->subscribe(flag));
     }
     for (Observable<CleanupEngine>* field : {&app.engine, &app.cloudProvider}) {
-        engineWatches_.push_back(field->subscribe(engine));
+        controllerWatches_.push_back(field->subscribe(engine));
     }
 }
 

@@ -11,7 +11,7 @@
 #include "Dictation/app/StatusTrace.h"
 #include "Dictation/app/TrayIcon.h"
 #include "Dictation/app/WindowRegistry.h"
-#include "DictationKit/Observable.h"
+#include "DictationKit/Subscription.h"
 
 // The running application: every real piece made and handed to the controller and its
 // start-up, the tray icon with its menu following the controller, and the menu's actions.
@@ -55,8 +55,5 @@ class Application {
     bool refreshPending_ = false;
     // The status lines for scripts and tests ($TALVEX_STATUS_FILE), when asked for.
     std::unique_ptr<StatusTrace> statusTrace_;
-    Observable<Status>::Subscription statusWatch_;
-    std::vector<Observable<std::string>::Subscription> textWatches_;
-    std::vector<Observable<bool>::Subscription> flagWatches_;
-    std::vector<Observable<CleanupEngine>::Subscription> engineWatches_;
+    std::vector<Subscription> controllerWatches_;
 };

@@ -27,7 +27,7 @@ std::unique_ptr<QWidget> OnboardingWindows::firstRunKey(CleanupEngine engine) co
 
 std::unique_ptr<QWidget> OnboardingWindows::hotkeys() const {
     return std::make_unique<HotkeysView>(
-        SettingsModel::create({prefs, main, keys, loginItem, settings, notifications}));
+        SettingsModel::create({prefs, main, keys, loginItem, settings}));
 }
 
 std::unique_ptr<QWidget> OnboardingWindows::permissionsView() const {

@@ -11,7 +11,6 @@ class APIKeyStore;
 class DictationController;
 class LoginItem;
 class MainQueue;
-class NotificationCenter;
 class Permissions;
 class PreferenceStore;
 class SettingsController;
@@ -31,8 +30,6 @@ struct OnboardingWindows {
     // The settings model's view of the controller, and the login item it reads.
     std::shared_ptr<SettingsController> settings;
     std::shared_ptr<LoginItem> loginItem;
-    // Where "talvex.apiKeysChanged" is observed; none: the default center.
-    NotificationCenter* notifications = nullptr;
 
     std::unique_ptr<QWidget> firstRunKey(CleanupEngine engine) const;
     std::unique_ptr<QWidget> hotkeys() const;

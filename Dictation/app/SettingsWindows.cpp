@@ -22,8 +22,7 @@ std::shared_ptr<LoginItem> SettingsWindows::loginItem() {
 }
 
 std::unique_ptr<QWidget> SettingsWindows::settings() const {
-    auto model =
-        SettingsModel::create({prefs, main, keys, loginItem(), controller(), notifications});
+    auto model = SettingsModel::create({prefs, main, keys, loginItem(), controller()});
     const std::shared_ptr<Workspace> opener = workspace;
     return std::make_unique<SettingsView>(std::move(model),
                                           [opener](const std::string& url) { opener->open(url); });

@@ -9,7 +9,6 @@ class DictationController;
 class LoginItem;
 class MainQueue;
 class ModelStore;
-class NotificationCenter;
 class PreferenceStore;
 class SettingsController;
 class Startup;
@@ -28,8 +27,6 @@ struct SettingsWindows {
     ModelStore& models;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ThisApplication> thisApplication;
-    // Where "talvex.apiKeysChanged" is observed; none: the default center.
-    NotificationCenter* notifications = nullptr;
 
     // The controller as the settings windows see it; its report action queues report().
     std::shared_ptr<SettingsController> controller() const;

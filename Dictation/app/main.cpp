@@ -37,8 +37,7 @@ int tell(const std::string& text, int code) {
 
 // The settings window and the report on the running application.
 SettingsWindows settingsWindows(AppContext& c) {
-    return {c.main,      c.prefs,           c.app,           c.startup, c.keys, c.models,
-            c.workspace, c.thisApplication, &c.notifications};
+    return {c.main, c.prefs, c.app, c.startup, c.keys, c.models, c.workspace, c.thisApplication};
 }
 
 // The onboarding windows on the running application. The hotkeys window's settings model
@@ -51,8 +50,7 @@ OnboardingWindows onboarding(AppContext& c) {
             c.keys,
             c.permissions,
             std::make_shared<AppSettingsController>(c.app, c.startup, c.models, [] {}),
-            std::make_shared<XdgAutostart>(),
-            &c.notifications};
+            std::make_shared<XdgAutostart>()};
 }
 
 // The views of the other windows.

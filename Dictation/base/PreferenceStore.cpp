@@ -250,17 +250,3 @@ PreferenceStore::Subscription PreferenceStore::observe(Observer observer) {
         }
     });
 }
-
-PreferenceStore::Subscription& PreferenceStore::Subscription::operator=(
-    Subscription&& other) noexcept {
-    reset();
-    cancel_ = std::exchange(other.cancel_, nullptr);
-    return *this;
-}
-
-void PreferenceStore::Subscription::reset() {
-    if (cancel_) {
-        cancel_();
-        cancel_ = nullptr;
-    }
-}

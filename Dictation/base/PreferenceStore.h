@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DictationKit/Subscription.h"
+
 // The user-defaults store: a JSON object in one file, loaded once when the store is created and
 // written again (temporary file + rename) after every change. Values registered with
 // `registerDefaults` live only in memory and answer for keys the user never set.
@@ -59,21 +61,7 @@ class PreferenceStore {
 
     // Observers are told the key after each write (on the writer's thread, no lock held).
     // The observer stays registered while the returned token lives.
-    class Subscription {
-      public:
-        Subscription() = default;
-        explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-        Subscription(Subscription&& other) noexcept
-            : cancel_(std::exchange(other.cancel_, nullptr)) {}
-        Subscription& operator=(Subscription&& other) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription() { reset(); }
-        void reset();
-
-      private:
-        std::function<void()> cancel_;
-    };
+    using Subscription = ::Subscription;
     using Observer = std::function<void(const std::string& key)>;
     [[nodiscard]] Subscription observe(Observer observer);
 

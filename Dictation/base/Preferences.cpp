@@ -1,21 +1,78 @@
 #include "Dictation/base/Preferences.h"
 
-#include "DictationKit/WriteHotkey.h"
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// A preference that is no delay, with the value answered while the user never set it, if any.
+PreferenceSpec key(const std::string& name,
+                   std::optional<PreferenceStore::Value> answer = std::nullopt) {
+    return {name, std::move(answer), std::nullopt, std::nullopt, std::nullopt};
+}
+
+// A delay in milliseconds: its default and floor, and the range and step of its stepper where
+// the settings show one.
+PreferenceSpec delay(const std::string& name, std::int64_t answer, std::int64_t lowest,
+                     std::optional<std::int64_t> highest = std::nullopt,
+                     std::optional<std::int64_t> by = std::nullopt) {
+    return {name, answer, lowest, highest, by};
+}
+
+}  // namespace
+
+const std::vector<PreferenceSpec>& preferenceSpecs() {
+    static const std::vector<PreferenceSpec> table{
+        key(PrefKey::hotkeyCode, 61),
+        key(PrefKey::writeModeEnabled),
+        key(PrefKey::writeHotkeyCode),
+        key(PrefKey::cleanupEngine),
+        key(PrefKey::cloudProvider),
+        key(PrefKey::rawMode),
+        key(PrefKey::providerChosen),
+        key(PrefKey::claudeConfirmed),
+        key(PrefKey::openaiConfirmed),
+        key(PrefKey::onDeviceNoticeShown),
+        key(PrefKey::onboardingAPIKeyDone),
+        key(PrefKey::onboardingHotkeysDone),
+        key(PrefKey::sounds, true),
+        key(PrefKey::livePreview, true),
+        key(PrefKey::bubbleStyle, rawValue(BubbleStyle::comic)),
+        key(PrefKey::rdpPasteKeys, rawValue(PasteKeys::auto_)),
+        delay(PrefKey::pasteDelayLocal, PasteTiming::localDefault.pasteMs,
+              PasteTiming::localFloor.pasteMs, 2000, 10),
+        delay(PrefKey::restoreDelayLocal, PasteTiming::localDefault.restoreMs,
+              PasteTiming::localFloor.restoreMs, 5000, 50),
+        delay(PrefKey::pasteDelayRDP, PasteTiming::rdpDefault.pasteMs,
+              PasteTiming::rdpFloor.pasteMs),
+        delay(PrefKey::restoreDelayRDP, PasteTiming::rdpDefault.restoreMs,
+              PasteTiming::rdpFloor.restoreMs, 5000, 50),
+        key(PrefKey::restoreClipboardRDP, true),
+        key(PrefKey::refocusRemoteDesktop, true),
+        key(PrefKey::model),
+        key(PrefKey::modelStamps),
+    };
+    return table;
+}
+
+const PreferenceSpec& preferenceSpec(const std::string& name) {
+    for (const PreferenceSpec& spec : preferenceSpecs()) {
+        if (spec.name == name) {
+            return spec;
+        }
+    }
+    throw std::out_of_range("no preference " + name);
+}
 
 void registerDefaultPreferences(PreferenceStore& store) {
-    store.registerDefaults({
-        {PrefKey::rdpPasteKeys, "auto"},
-        {PrefKey::sounds, true},
-        {PrefKey::livePreview, true},
-        {PrefKey::bubbleStyle, "comic"},
-        {PrefKey::restoreClipboardRDP, true},
-        {PrefKey::refocusRemoteDesktop, true},
-        {PrefKey::hotkeyCode, 61},
-        {PrefKey::pasteDelayLocal, PasteTiming::localDefault.pasteMs},
-        {PrefKey::restoreDelayLocal, PasteTiming::localDefault.restoreMs},
-        {PrefKey::pasteDelayRDP, PasteTiming::rdpDefault.pasteMs},
-        {PrefKey::restoreDelayRDP, PasteTiming::rdpDefault.restoreMs},
-    });
+    std::map<std::string, PreferenceStore::Value> defaults;
+    for (const PreferenceSpec& spec : preferenceSpecs()) {
+        if (spec.default_) {
+            defaults.emplace(spec.name, *spec.default_);
+        }
+    }
+    store.registerDefaults(defaults);
 }
 
 void registerDefaultPreferences() {

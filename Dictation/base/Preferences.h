@@ -2,27 +2,33 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Dictation/base/PreferenceStore.h"
 #include "DictationKit/BubbleStyle.h"
 #include "DictationKit/CleanupEngine.h"
+#include "DictationKit/CloudConsent.h"
+#include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PasteKeys.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/WriteHotkey.h"
 
-// The preference keys of the application.
+// The preference keys of the application. A key that a DictationKit rule already names is that
+// name; the others are spelled here.
 namespace PrefKey {
 inline constexpr const char* hotkeyCode = "hotkeyCode";
-inline constexpr const char* writeModeEnabled = "writeModeEnabled";
-inline constexpr const char* writeHotkeyCode = "writeHotkeyCode";
+inline const std::string& writeModeEnabled = WriteHotkey::enabledKey;
+inline const std::string& writeHotkeyCode = WriteHotkey::codeKey;
 inline constexpr const char* cleanupEngine = "cleanupEngine";
 inline constexpr const char* cloudProvider = "cloudProvider";
 inline constexpr const char* rawMode = "rawMode";
-inline constexpr const char* providerChosen = "providerChosen";
-inline constexpr const char* claudeConfirmed = "claudeConfirmed";
-inline constexpr const char* openaiConfirmed = "openaiConfirmed";
+inline const std::string& providerChosen = FirstRunKey::chosenKey;
+inline const std::string claudeConfirmed = CloudConsent::prefKey(CleanupEngine::claude);
+inline const std::string openaiConfirmed = CloudConsent::prefKey(CleanupEngine::openai);
 inline constexpr const char* onDeviceNoticeShown = "onDeviceNoticeShown";
-inline constexpr const char* onboardingAPIKeyDone = "onboardingAPIKeyDone";
-inline constexpr const char* onboardingHotkeysDone = "onboardingHotkeysDone";
+inline const std::string& onboardingAPIKeyDone = FirstRunKey::apiKeyStepKey;
+inline const std::string& onboardingHotkeysDone = FirstRunKey::hotkeysStepKey;
 inline constexpr const char* sounds = "sounds";
 inline constexpr const char* livePreview = "livePreview";
 inline constexpr const char* bubbleStyle = "bubbleStyle";
@@ -37,8 +43,25 @@ inline constexpr const char* model = "model";
 inline constexpr const char* modelStamps = "modelStamps";
 }  // namespace PrefKey
 
-// Registers the eleven values answered for keys the user never set. Called once, first thing
-// at start, before anything reads a preference.
+// What the application knows of one preference besides its key: the value answered while the
+// user never set it (none: the store's own answer, false, 0 or nothing) and, for a delay in
+// milliseconds, the lowest value a paste uses (`floor`) and the highest value (`ceiling`) and
+// the `step` of its stepper in the settings.
+struct PreferenceSpec {
+    std::string name;
+    std::optional<PreferenceStore::Value> default_;
+    std::optional<std::int64_t> floor;
+    std::optional<std::int64_t> ceiling;
+    std::optional<std::int64_t> step;
+};
+
+// Every key of PrefKey, each once.
+const std::vector<PreferenceSpec>& preferenceSpecs();
+// The entry of `name`; throws std::out_of_range for a key that is not in the table.
+const PreferenceSpec& preferenceSpec(const std::string& name);
+
+// Registers the defaults of the table, the values answered for keys the user never set. Called
+// once, first thing at start, before anything reads a preference.
 void registerDefaultPreferences(PreferenceStore& store);
 // The same for the process-wide store.
 void registerDefaultPreferences();

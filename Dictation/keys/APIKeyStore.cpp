@@ -39,8 +39,6 @@ APIKeyStore::APIKeyStore(Token, Setup setup)
       userInitiated_(*setup.userInitiated),
       secretStoreQueue_(setup.secretStoreQueue ? *setup.secretStoreQueue
                                                : sharedSecretStoreQueue()),
-      notifications_(setup.notifications ? *setup.notifications
-                                         : NotificationCenter::defaultCenter()),
       clock_(&main_.clock()) {}
 
 std::string APIKeyStore::serviceName(const std::string& applicationID) {
@@ -160,7 +158,7 @@ void APIKeyStore::saveAPIKey(const std::string& input, CleanupEngine engine,
         self->main_.async([self, ok, engine, source, completion] {
             log(source + ": provider=" + rawValue(engine) + " API key " +
                 (ok ? "saved to" : "FAILED to save to") + " Keychain");
-            self->notifications_.post(keysChangedNotification);
+            self->changes_.set(self->changes_.get() + 1);
             if (ok) {
                 std::function<void(CleanupEngine)> ask;
                 {
@@ -191,9 +189,13 @@ void APIKeyStore::removeAPIKey(CleanupEngine engine,
             completion(stillPresent);
             log("settings: provider=" + rawValue(engine) + " API key " +
                 (stillPresent ? "FAILED to remove from" : "removed from") + " Keychain");
-            self->notifications_.post(keysChangedNotification);
+            self->changes_.set(self->changes_.get() + 1);
         });
     });
+}
+
+Subscription APIKeyStore::observeKeys(std::function<void()> observer) {
+    return changes_.subscribe([observer = std::move(observer)](std::int64_t) { observer(); });
 }
 
 void APIKeyStore::setAskCloudConfirmation(std::function<void(CleanupEngine)> ask) {

@@ -8,10 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/platform/SecretStore.h"
 #include "DictationKit/CleanupEngine.h"
 #include "DictationKit/Dispatch.h"
+#include "DictationKit/Observable.h"
+#include "DictationKit/Subscription.h"
 
 // The two cloud API keys: kept in the secret store under (service, account), with an
 // in-memory cache that the running system reads instead of the store. The cache is filled in
@@ -23,8 +24,6 @@ class APIKeyStore : public std::enable_shared_from_this<APIKeyStore> {
   public:
     // The service used when the application has no identifier.
     static inline const std::string fallbackService = "app.talvex.mac";
-    // Posted after every save and remove made through saveAPIKey and removeAPIKey.
-    static inline const std::string keysChangedNotification = "talvex.apiKeysChanged";
     // How long awaitKey waits for the preload.
     static constexpr std::int64_t awaitLimitMs = 3000;
 
@@ -37,8 +36,6 @@ class APIKeyStore : public std::enable_shared_from_this<APIKeyStore> {
         TaskQueue* userInitiated = nullptr;
         // The "keychain-settings" queue; none: the process-wide one.
         TaskQueue* secretStoreQueue = nullptr;
-        // Where the keys-changed notification goes; none: the default center.
-        NotificationCenter* notifications = nullptr;
     };
     static std::shared_ptr<APIKeyStore> make(Setup setup);
     // The process-wide serial "keychain-settings" queue, created on first use.
@@ -68,13 +65,17 @@ class APIKeyStore : public std::enable_shared_from_this<APIKeyStore> {
     void delete_(const std::string& account);
 
     // Main thread. Trims `input`; an empty key completes with false at once and touches
-    // nothing. Otherwise saves on the secret-store queue, then on the main queue: logs, posts the
-    // notification, asks for the engine's cloud confirmation when saved, completes with `ok`.
+    // nothing. Otherwise saves on the secret-store queue, then on the main queue: logs, tells the
+    // keys' observers, asks for the engine's cloud confirmation when saved, completes with `ok`.
     void saveAPIKey(const std::string& input, CleanupEngine engine, const std::string& source,
                     std::function<void(bool ok)> completion);
     // Main thread. Deletes on the secret-store queue, then on the main queue: completes with
-    // whether the item is still there, logs, posts the notification.
+    // whether the item is still there, logs, tells the keys' observers.
     void removeAPIKey(CleanupEngine engine, std::function<void(bool stillPresent)> completion);
+
+    // Main thread. `observer` is called on the main thread after every save and remove made
+    // through saveAPIKey and removeAPIKey, whatever their outcome, while the token lives.
+    [[nodiscard]] Subscription observeKeys(std::function<void()> observer);
 
     // Called on the main thread after a key was saved through saveAPIKey; start-up installs
     // the controller's cloud confirmation here. Until then nothing happens.
@@ -99,8 +100,9 @@ class APIKeyStore : public std::enable_shared_from_this<APIKeyStore> {
     MainQueue& main_;
     TaskQueue& userInitiated_;
     TaskQueue& secretStoreQueue_;
-    NotificationCenter& notifications_;
     Clock* clock_;
+    // How many saves and removes saveAPIKey and removeAPIKey have finished. Main thread only.
+    Observable<std::int64_t> changes_{0};
 
     // Guards keys_, generation_, loading_ and ask_; never held across a secret-store call.
     mutable std::mutex mutex_;

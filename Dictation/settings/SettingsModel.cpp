@@ -29,11 +29,9 @@ const std::string byTheUser = "by the user";
 }  // namespace
 
 std::shared_ptr<SettingsModel> SettingsModel::create(Setup setup) {
-    NotificationCenter& center =
-        setup.notifications ? *setup.notifications : NotificationCenter::defaultCenter();
     auto model = std::make_shared<SettingsModel>(Token{}, std::move(setup));
     model->refreshKeys();
-    model->watchKeys(center);
+    model->watchKeys();
     return model;
 }
 
@@ -71,13 +69,12 @@ void SettingsModel::load() {
     refocusRDP.set(prefs_.boolean(PrefKey::refocusRemoteDesktop));
 }
 
-void SettingsModel::watchKeys(NotificationCenter& center) {
-    keysObserver_ =
-        center.observe(APIKeyStore::keysChangedNotification, main_, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->refreshKeys();
-            }
-        });
+void SettingsModel::watchKeys() {
+    keysObserver_ = keys_->observeKeys([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->refreshKeys();
+        }
+    });
 }
 
 void SettingsModel::refreshKeys() {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "Dictation/keys/APIKeyStore.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/platform/LoginItem.h"
 #include "Dictation/settings/SettingsController.h"
 #include "DictationKit/BubbleStyle.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/Observable.h"
 #include "DictationKit/PasteKeys.h"
+#include "DictationKit/Subscription.h"
 
 class PreferenceStore;
 
@@ -28,8 +28,6 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
         std::shared_ptr<APIKeyStore> keys;
         std::shared_ptr<LoginItem> loginItem;
         std::shared_ptr<SettingsController> controller;
-        // Where "talvex.apiKeysChanged" is observed; none: the default center.
-        NotificationCenter* notifications = nullptr;
     };
 
     // Reads the preferences, fills `hasKey` from the key cache, then checks the key store and
@@ -117,7 +115,7 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
 
   private:
     void load();
-    void watchKeys(NotificationCenter& center);
+    void watchKeys();
     void applyHotkey(std::int64_t code);
     void applyWriteHotkey(std::int64_t code);
     void applyWriteKeyMonitor();
@@ -128,5 +126,5 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     std::shared_ptr<APIKeyStore> keys_;
     std::shared_ptr<LoginItem> loginItem_;
     std::shared_ptr<SettingsController> controller_;
-    NotificationCenter::Observation keysObserver_;
+    Subscription keysObserver_;
 };

@@ -1,5 +1,6 @@
 #include "Dictation/views/SettingsView.h"
 
+#include <iterator>
 #include <utility>
 
 #include <QButtonGroup>
@@ -14,8 +15,10 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "Dictation/base/Preferences.h"
 #include "Dictation/views/APIKeyField.h"
 #include "Dictation/views/DelayRow.h"
+#include "Dictation/views/ViewStyle.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/EngineGate.h"
@@ -30,34 +33,25 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const QColor orange(0xFF, 0x95, 0x00);
-
-// The secondary text colour of the current palette.
-QColor secondary(const QWidget& widget) {
-    return widget.palette().color(QPalette::Disabled, QPalette::WindowText);
-}
-
-void scaleFont(QWidget& widget, double factor, bool bold = false) {
-    QFont font = widget.font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    if (bold) {
-        font.setWeight(QFont::DemiBold);
-    }
-    widget.setFont(font);
-}
-
-void colour(QLabel& label, const QColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
-}
-
-// A caption (caption size), wrapped, in `colour`.
-QLabel* caption(QWidget* parent, const QColor& colour, const std::string& text = {}) {
+// A caption (caption size), wrapped.
+QLabel* caption(QWidget* parent, const std::string& text = {}) {
     auto* label = new QLabel(qt(text), parent);
     label->setWordWrap(true);
-    scaleFont(*label, 0.85);
-    ::colour(*label, colour);
+    ViewStyle::caption(*label);
+    return label;
+}
+
+// A caption in the secondary text colour.
+QLabel* secondaryCaption(QWidget* parent, const std::string& text = {}) {
+    QLabel* label = caption(parent, text);
+    ViewStyle::secondary(*label);
+    return label;
+}
+
+// A caption in orange: something the user should act on.
+QLabel* warningCaption(QWidget* parent, const std::string& text = {}) {
+    QLabel* label = caption(parent, text);
+    ViewStyle::colour(*label, ViewStyle::orange);
     return label;
 }
 
@@ -71,7 +65,7 @@ QVBoxLayout* captionColumn() {
 
 QLabel* subheadline(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
-    scaleFont(*label, 0.95, true);
+    ViewStyle::subheadline(*label);
     return label;
 }
 
@@ -82,7 +76,7 @@ std::pair<QWidget*, QFormLayout*> section(const char* title, QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QLabel(QString::fromUtf8(title), box);
     header->setObjectName(QStringLiteral("sectionHeader"));
-    scaleFont(*header, 1.15, true);
+    ViewStyle::sectionHeader(*header);
     column->addWidget(header);
     auto* frame = new QFrame(box);
     frame->setFrameShape(QFrame::StyledPanel);
@@ -129,10 +123,17 @@ void showText(QLabel& label, const std::string& text) {
     label.setVisible(!text.empty());
 }
 
+// The stepper of a delay preference, with the floor, ceiling and step of its table entry.
+DelayRow* delayRow(const std::string& key, std::function<void(std::int64_t)> changed,
+                   QWidget* parent) {
+    const PreferenceSpec& spec = preferenceSpec(key);
+    return new DelayRow(spec.floor.value(), spec.ceiling.value(), spec.step.value(),
+                        std::move(changed), parent);
+}
+
 template <typename T, typename Handler>
-std::shared_ptr<void> watch(Observable<T>& field, Handler handler) {
-    return std::make_shared<typename Observable<T>::Subscription>(
-        field.subscribe([handler](const T&) { handler(); }));
+Subscription watch(Observable<T>& field, Handler handler) {
+    return field.subscribe([handler](const T&) { handler(); });
 }
 
 }  // namespace
@@ -235,9 +236,9 @@ QWidget* SettingsView::generalSection() {
         model_->setModelID(speechModel_->itemData(index).toString().toStdString());
     });
     auto* captions = captionColumn();
-    modelDetail_ = caption(box, secondary(*this));
+    modelDetail_ = secondaryCaption(box);
     modelDetail_->setObjectName(QStringLiteral("modelDetail"));
-    status_ = caption(box, secondary(*this));
+    status_ = secondaryCaption(box);
     status_->setObjectName(QStringLiteral("status"));
     captions->addWidget(modelDetail_);
     captions->addWidget(status_);
@@ -284,11 +285,11 @@ QWidget* SettingsView::writeSection() {
             [this](int index) { model_->setWriteHotkey(writeKey_->itemData(index).toLongLong()); });
 
     auto* captions = captionColumn();
-    hotkeyMessage_ = caption(box, orange);
+    hotkeyMessage_ = warningCaption(box);
     hotkeyMessage_->setObjectName(QStringLiteral("hotkeyMessage"));
-    pickWriteKey_ = caption(box, orange, "Pick a Write key to use Write mode.");
+    pickWriteKey_ = warningCaption(box, "Pick a Write key to use Write mode.");
     pickWriteKey_->setObjectName(QStringLiteral("pickWriteKey"));
-    writeCaption_ = caption(box, secondary(*this));
+    writeCaption_ = secondaryCaption(box);
     writeCaption_->setObjectName(QStringLiteral("writeCaption"));
     captions->addWidget(hotkeyMessage_);
     captions->addWidget(pickWriteKey_);
@@ -331,13 +332,14 @@ QWidget* SettingsView::cleanupSection() {
     });
 
     auto* captions = captionColumn();
-    engineMessage_ = caption(box, orange);
+    engineMessage_ = warningCaption(box);
     engineMessage_->setObjectName(QStringLiteral("engineMessage"));
-    onDevice_ = caption(box, secondary(*this));
+    onDevice_ = secondaryCaption(box);
     onDevice_->setObjectName(QStringLiteral("onDeviceAvailability"));
-    disclosure_ = caption(box, secondary(*this));
+    disclosure_ = secondaryCaption(box);
     disclosure_->setObjectName(QStringLiteral("disclosure"));
-    privacy_ = caption(box, palette().color(QPalette::Link));
+    privacy_ = caption(box);
+    ViewStyle::colour(*privacy_, palette().color(QPalette::Link));
     privacy_->setObjectName(QStringLiteral("privacyLink"));
     privacy_->setTextFormat(Qt::RichText);
     privacy_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -346,7 +348,7 @@ QWidget* SettingsView::cleanupSection() {
             openURL_(url.toStdString());
         }
     });
-    notConfirmed_ = caption(box, orange);
+    notConfirmed_ = warningCaption(box);
     notConfirmed_->setObjectName(QStringLiteral("notConfirmed"));
     for (QLabel* label : {engineMessage_, onDevice_, disclosure_, privacy_, notConfirmed_}) {
         captions->addWidget(label);
@@ -363,10 +365,10 @@ QWidget* SettingsView::cleanupSection() {
     keyField_ = new APIKeyField(controller_.cloudProvider().get(), false, actions, box);
     keyField_->setObjectName(QStringLiteral("apiKeyField"));
     form->addRow(keyField_);
-    message_ = caption(box, secondary(*this));
+    message_ = secondaryCaption(box);
     message_->setObjectName(QStringLiteral("message"));
     form->addRow(message_);
-    skipLine_ = caption(box, secondary(*this));
+    skipLine_ = secondaryCaption(box);
     skipLine_->setObjectName(QStringLiteral("skipLine"));
     form->addRow(skipLine_);
     report_ = new QPushButton(qt(Report::menuTitle), box);
@@ -379,20 +381,20 @@ QWidget* SettingsView::cleanupSection() {
 QWidget* SettingsView::pasteSection() {
     auto [box, form] = section("Advanced: paste", this);
     form->addRow(subheadline("Local", box));
-    pasteLocal_ = new DelayRow(
-        20, 2000, 10, [this](std::int64_t ms) { model_->setPasteLocal(ms); }, box);
+    pasteLocal_ = delayRow(
+        PrefKey::pasteDelayLocal, [this](std::int64_t ms) { model_->setPasteLocal(ms); }, box);
     pasteLocal_->setObjectName(QStringLiteral("pasteLocal"));
     form->addRow(QStringLiteral("Paste delay"), pasteLocal_);
-    restoreLocal_ = new DelayRow(
-        100, 5000, 50, [this](std::int64_t ms) { model_->setRestoreLocal(ms); }, box);
+    restoreLocal_ = delayRow(
+        PrefKey::restoreDelayLocal, [this](std::int64_t ms) { model_->setRestoreLocal(ms); }, box);
     restoreLocal_->setObjectName(QStringLiteral("restoreLocal"));
     form->addRow(QStringLiteral("Restore delay"), restoreLocal_);
 
     form->addRow(subheadline("Remote Desktop", box));
-    form->addRow(caption(box, secondary(*this),
-                         "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos)."));
-    restoreRDP_ = new DelayRow(
-        1000, 5000, 50, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
+    form->addRow(
+        secondaryCaption(box, "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos)."));
+    restoreRDP_ = delayRow(
+        PrefKey::restoreDelayRDP, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
     restoreRDP_->setObjectName(QStringLiteral("restoreRDP"));
     form->addRow(QStringLiteral("Restore delay"), restoreRDP_);
 
@@ -413,7 +415,8 @@ QWidget* SettingsView::pasteSection() {
     refocusRDP_ = toggle("Refocus Remote Desktop before paste", "refocusRDP", box);
     connect(refocusRDP_, &QCheckBox::toggled, this, [this](bool on) { model_->setRefocusRDP(on); });
     form->addRow(refocusRDP_);
-    form->addRow(caption(box, secondary(*this),
+    form->addRow(
+        secondaryCaption(box,
                          "Talvex switches to itself and back (about 0.1 s) so Windows App picks "
                          "up the new text before the paste keys."));
     return box;
@@ -427,7 +430,7 @@ void SettingsView::observe() {
     auto write = [this] { refreshWrite(); };
     auto cleanup = [this] { refreshCleanup(); };
     auto paste = [this] { refreshPaste(); };
-    subscriptions_ = {
+    Subscription watches[] = {
         watch(m.hotkey,
               [this] {
                   refreshGeneral();
@@ -460,6 +463,8 @@ void SettingsView::observe() {
         watch(controller_.engineMessage(), cleanup),
         watch(controller_.lastSkip(), cleanup),
     };
+    subscriptions_.assign(std::make_move_iterator(std::begin(watches)),
+                          std::make_move_iterator(std::end(watches)));
     // A consent given in a dialog changes the "isn't confirmed yet" line. The consent keys are
     // written on the main thread, where this view lives.
     consentWatch_ = m.prefs().observe([this](const std::string& key) {

@@ -9,6 +9,7 @@
 
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/settings/SettingsModel.h"
+#include "DictationKit/Subscription.h"
 
 class APIKeyField;
 class DelayRow;
@@ -106,6 +107,6 @@ class SettingsView final : public QWidget {
     QCheckBox* refocusRDP_ = nullptr;
 
     // Last: they go first, so nothing reaches a half-destroyed view.
-    std::vector<std::shared_ptr<void>> subscriptions_;
-    PreferenceStore::Subscription consentWatch_;
+    std::vector<Subscription> subscriptions_;
+    Subscription consentWatch_;
 };

@@ -7,9 +7,12 @@ namespace ViewStyle {
 
 namespace {
 
-void scale(QLabel& label, double factor) {
+void scale(QLabel& label, double factor, bool semibold = false) {
     QFont font = label.font();
     font.setPointSizeF(font.pointSizeF() * factor);
+    if (semibold) {
+        font.setWeight(QFont::DemiBold);
+    }
     label.setFont(font);
 }
 
@@ -26,7 +29,11 @@ void caption(QLabel& label) {
 }
 
 void subheadline(QLabel& label) {
-    scale(label, 0.92);
+    scale(label, 0.95, true);
+}
+
+void sectionHeader(QLabel& label) {
+    scale(label, 1.15, true);
 }
 
 void title3(QLabel& label) {

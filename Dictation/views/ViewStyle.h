@@ -17,8 +17,10 @@ inline const QColor red{255, 59, 48};
 void headline(QLabel& label);
 // Caption size: smaller than the body.
 void caption(QLabel& label);
-// Subheadline size: a little smaller than the body.
+// Subheadline: a little smaller than the body, semibold.
 void subheadline(QLabel& label);
+// The header of a settings section: a little larger than the body, semibold.
+void sectionHeader(QLabel& label);
 // Title-3 size: larger than the body.
 void title3(QLabel& label);
 void colour(QLabel& label, const QColor& colour);

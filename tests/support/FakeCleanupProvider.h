@@ -2,27 +2,29 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DictationKit/CleanupProvider.h"
 
-// A cleanup provider driven by the test: it records every text it is asked to clean and keeps
-// the completion so the test can answer when it likes (or answer at once, inside clean()).
+// A cleanup provider driven by the test: it records every text it is asked to clean and counts
+// cancels. By default it keeps each completion until the test calls answer() (as a background
+// request would); after answerAtOnce(output) every clean() answers with `output` before
+// returning, until holdAnswers() switches back.
 class FakeCleanupProvider final : public CleanupProvider {
   public:
-    // When set, clean() answers with it before returning (a synchronous provider).
-    std::optional<std::optional<std::string>> answerAtOnce;
     // Whether clean() returns a cancel operation.
     bool cancellable = true;
 
     std::vector<std::string> texts;
     int cancels = 0;
+    // The completion held until answer().
     Done pending;
 
     CancelOperation clean(const std::string& text, Done done) override {
         texts.push_back(text);
-        if (answerAtOnce) {
-            done(*answerAtOnce);
+        if (atOnce_) {
+            done(*atOnce_);
         } else {
             pending = std::move(done);
         }
@@ -32,7 +34,12 @@ class FakeCleanupProvider final : public CleanupProvider {
         return [this] { ++cancels; };
     }
 
-    // Answers the pending request (as a background thread would).
+    // Every later clean() answers with `output` before it returns (a synchronous provider).
+    void answerAtOnce(std::optional<std::string> output) { atOnce_ = std::move(output); }
+    // Every later clean() keeps its completion until answer().
+    void holdAnswers() { atOnce_.reset(); }
+
+    // Answers the held request, if any (as a background thread would).
     void answer(std::optional<std::string> output) {
         Done done = std::move(pending);
         pending = nullptr;
@@ -40,4 +47,7 @@ class FakeCleanupProvider final : public CleanupProvider {
             done(std::move(output));
         }
     }
+
+  private:
+    std::optional<std::optional<std::string>> atOnce_;
 };

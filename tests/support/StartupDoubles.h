@@ -15,7 +15,6 @@
 #include "Dictation/controller/Startup.h"
 #include "Dictation/hotkeys/Hotkey.h"
 #include "Dictation/keys/APIKeyStore.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "DictationKit/Dispatch.h"
 #include "tests/support/FakeAPIKeyCache.h"
 #include "tests/support/FakeAppWindows.h"
@@ -54,8 +53,7 @@ struct StartupDoubles {
         app = DictationController::create({main, *prefs, hotkey, writeHotkey, recorder,
                                            whisperQueue, preview, paster, permissions, workspace,
                                            sounds, appWindows, keyCache, onDevice, providers});
-        keys = APIKeyStore::make(
-            {secrets, service, &main, &inlineQueue, &inlineQueue, &notifications});
+        keys = APIKeyStore::make({secrets, service, &main, &inlineQueue, &inlineQueue});
         startup = Startup::create(
             {app, keys, application, wake, std::move(startupWindows), models, loader, inlineQueue});
     }
@@ -84,7 +82,6 @@ struct StartupDoubles {
     InlineQueue inlineQueue;
     std::unique_ptr<PreferenceStore> prefs;
     LogCapture logs;
-    NotificationCenter notifications;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     FakeKeyboardTaps hotkeyTaps;
     FakeKeyboardTaps writeTaps;

@@ -15,7 +15,6 @@
 #include "Dictation/controller/DictationController.h"
 #include "Dictation/controller/Startup.h"
 #include "Dictation/keys/APIKeyStore.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "Dictation/speech/ModelStore.h"
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
@@ -55,8 +54,8 @@ struct AppRun {
              std::make_shared<FakeSystemSounds>(), std::make_shared<FakeAppWindows>(),
              std::make_shared<FakeAPIKeyCache>(), onDevice(main),
              std::make_shared<FakeCleanupProviders>()});
-        keys = APIKeyStore::make(
-            {std::make_shared<FakeSecretStore>(), "", &main, &inline_, &inline_, &notifications});
+        keys =
+            APIKeyStore::make({std::make_shared<FakeSecretStore>(), "", &main, &inline_, &inline_});
         startup = Startup::create(
             {app, keys, std::make_shared<FakeThisApplication>(), std::make_shared<FakeSystemWake>(),
              std::make_shared<FakeStartupWindows>(), std::make_shared<StoreModelSource>(store),
@@ -82,7 +81,6 @@ struct AppRun {
     }
 
     InlineQueue inline_;
-    NotificationCenter notifications;
     std::vector<std::unique_ptr<FakeKeyboardTaps>> taps;
     std::unique_ptr<StoredModelPreferences> modelPrefs;
     std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");

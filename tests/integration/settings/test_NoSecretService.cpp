@@ -34,13 +34,11 @@ TEST_P(NoSecretService, SavesFailAndReadsGiveNothing) {
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
     SerialQueue secretQueue{"keychain-settings"};
-    NotificationCenter notifications;
     LogCapture captured;
     int changes = 0;
-    auto observed =
-        notifications.observe(APIKeyStore::keysChangedNotification, main, [&] { ++changes; });
     auto store = APIKeyStore::make({std::make_shared<SecretServiceStore>(), "app.talvex.Talvex",
-                                    &main, &background, &secretQueue, &notifications});
+                                    &main, &background, &secretQueue});
+    auto observed = store->observeKeys([&] { ++changes; });
 
     std::optional<bool> saved;
     store->saveAPIKey("sk-ant-NOWHERE-51c3", CleanupEngine::claude, "settings",

@@ -32,7 +32,7 @@ class SecretServiceKeys : public ::testing::Test {
 
     std::shared_ptr<APIKeyStore> makeStore(const std::string& applicationID = service) {
         return APIKeyStore::make({std::make_shared<SecretServiceStore>(), applicationID, &main,
-                                  &background, &secretQueue, &notifications});
+                                  &background, &secretQueue});
     }
 
     // Runs the secret-store queue's work and the main-queue outcome of one window operation.
@@ -45,7 +45,6 @@ class SecretServiceKeys : public ::testing::Test {
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
     SerialQueue secretQueue{"keychain-settings"};
-    NotificationCenter notifications;
     LogCapture captured;
     std::shared_ptr<APIKeyStore> store = makeStore();
 };

@@ -100,7 +100,7 @@ class SettingsWindowX11 : public ::testing::Test {
         hotkey->onDown = [this] { ++holds; };
         ASSERT_TRUE(hotkey->start());
 
-        model = SettingsModel::create({*prefs, main, keys, autostart, controller, nullptr});
+        model = SettingsModel::create({*prefs, main, keys, autostart, controller});
         openWindow("settings", "Talvex Settings", [this] {
             return std::make_unique<SettingsView>(model, [](const std::string&) {});
         });
@@ -163,7 +163,7 @@ class SettingsWindowX11 : public ::testing::Test {
     }
     std::string label(const char* name) { return find<QLabel>(name).text().toStdString(); }
     // What the preferences file on disk holds for `key`.
-    std::optional<PreferenceStore::Value> onDisk(const char* key) {
+    std::optional<PreferenceStore::Value> onDisk(const std::string& key) {
         PreferenceStore reread(dir.path() / "preferences.json");
         return reread.object(key);
     }
@@ -190,9 +190,8 @@ class SettingsWindowX11 : public ::testing::Test {
     QtMainQueue main;
     SerialQueue secretQueue{"keychain-settings"};
     ThreadPool background{"user-initiated", 1};
-    std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({std::make_shared<SecretServiceStore>(), service, &main, &background,
-                           &secretQueue, nullptr});
+    std::shared_ptr<APIKeyStore> keys = APIKeyStore::make(
+        {std::make_shared<SecretServiceStore>(), service, &main, &background, &secretQueue});
     std::shared_ptr<XdgAutostart> autostart = std::make_shared<XdgAutostart>(
         dir.path() / "config" / "autostart" / "talvex.desktop", "/usr/bin/talvex", "Talvex");
     SystemClock clock;

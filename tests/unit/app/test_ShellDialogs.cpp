@@ -17,7 +17,6 @@
 #include "Dictation/controller/DictationController.h"
 #include "Dictation/controller/Startup.h"
 #include "Dictation/keys/APIKeyStore.h"
-#include "Dictation/keys/NotificationCenter.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/WriteGate.h"
@@ -79,7 +78,7 @@ class ShellDialogsTest : public ::testing::Test {
              std::make_shared<FakeAPIKeyCache>(), onDevice,
              std::make_shared<FakeCleanupProviders>()});
         keys = APIKeyStore::make({std::make_shared<FakeSecretStore>(), "app.talvex.Talvex", &main,
-                                  &inlineQueue, &inlineQueue, &notifications});
+                                  &inlineQueue, &inlineQueue});
         startup = Startup::create(
             {app, keys, std::make_shared<FakeThisApplication>(), std::make_shared<FakeSystemWake>(),
              std::make_shared<FakeStartupWindows>(), std::make_shared<FakeModelSource>(),
@@ -98,7 +97,6 @@ class ShellDialogsTest : public ::testing::Test {
     PreferenceStore prefs{dir.path() / "preferences.json"};
     ManualMainQueue main;
     InlineQueue inlineQueue;
-    NotificationCenter notifications;
     LogCapture logs;
     FakeKeyboardTaps taps;
     FakeAlerts alerts;

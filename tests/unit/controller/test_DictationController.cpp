@@ -524,7 +524,7 @@ TEST_F(Controller, EngineOffPastesTheFlattenedTranscript) {
 TEST_F(Controller, ConfirmedCloudEngineCleansThenPastes) {
     app->engine = CleanupEngine::claude;
     confirm(CleanupEngine::claude);
-    providers->cleanup->hold = true;
+    providers->cleanup->holdAnswers();
     std::vector<std::string> statuses;
     auto watch = app->status.subscribe([&](const Status& s) { statuses.push_back(statusText(s)); });
     transcriber->enqueue(heard("um so the meeting is at noon"));
@@ -533,7 +533,7 @@ TEST_F(Controller, ConfirmedCloudEngineCleansThenPastes) {
     EXPECT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
     EXPECT_EQ(providers->cleanupEngines, std::vector<CleanupEngine>{CleanupEngine::claude});
     main.advance(400);
-    providers->cleanup->reply("So the meeting is at noon.");
+    providers->cleanup->answer("So the meeting is at noon.");
     main.runUntilIdle();
     EXPECT_EQ(logs.lines().back(),
               "provider=claude cleanup ok took=400ms cleaned in=28 out=26 chars");
@@ -548,7 +548,7 @@ TEST_F(Controller, ConfirmedCloudEngineCleansThenPastes) {
 TEST_F(Controller, CleanupTimeoutPastesTheRawTranscript) {
     app->engine = CleanupEngine::openai;
     confirm(CleanupEngine::openai);
-    providers->cleanup->hold = true;
+    providers->cleanup->holdAnswers();
     transcriber->enqueue(heard("the meeting is at noon"));
     hold(1000);
     transcribe();
@@ -678,7 +678,7 @@ TEST_F(Controller, PasteRawInstead) {
 
     app->engine = CleanupEngine::claude;
     confirm(CleanupEngine::claude);
-    providers->cleanup->setAnswer("Hello, world.");
+    providers->cleanup->answerAtOnce("Hello, world.");
     dictate("hello world");
     ASSERT_TRUE(app->lastWasCleaned);
 
@@ -717,7 +717,7 @@ class WriteMode : public Controller {
 };
 
 TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
-    providers->write->setAnswer("\"Dear team,\n\nThursday works.\"");
+    providers->write->answerAtOnce("\"Dear team,\n\nThursday works.\"");
     writeHotkey->onDown();
     EXPECT_EQ(statusText(app->status.get()), "Recording instruction\u2026");
     EXPECT_EQ(paster->hotkeyCode(), 54);
@@ -737,11 +737,11 @@ TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
 }
 
 TEST_F(WriteMode, StatusWhileWriting) {
-    providers->write->hold = true;
+    providers->write->holdAnswers();
     dictate("a list of eggs", HotkeyMode::write);
     EXPECT_EQ(statusText(app->status.get()), Write::bubbleText);
     EXPECT_TRUE(app->busy);
-    providers->write->reply("- eggs");
+    providers->write->answer("- eggs");
     main.runUntilIdle();
     EXPECT_EQ(paster->pastes.at(0).text, "- eggs");
 }
@@ -820,10 +820,10 @@ TEST_F(WriteMode, FailuresChooseTheirNotice) {
         {"failed while the cache is still loading", [this] { keys->loaded = false; }, 0,
          "write mode: nothing pasted (failed)",
          "Write mode needs your OpenAI API key (Settings). Nothing was pasted."},
-        {"timeout", [this] { providers->write->hold = true; }, 20000,
+        {"timeout", [this] { providers->write->holdAnswers(); }, 20000,
          "write mode: nothing pasted (timeout)",
          "Write mode took over 20 s. Nothing was pasted; your clipboard is unchanged."},
-        {"empty", [this] { providers->write->setAnswer("[Your Name]"); }, 0,
+        {"empty", [this] { providers->write->answerAtOnce("[Your Name]"); }, 0,
          "write mode: nothing pasted (empty)", notice(WriteFailure::empty)},
     };
     for (const auto& c : cases) {
@@ -939,7 +939,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
          [this] {
              app->engine = CleanupEngine::claude;
              confirm(CleanupEngine::claude);
-             providers->cleanup->setAnswer("Hello.");
+             providers->cleanup->answerAtOnce("Hello.");
              dictate("hello");
          },
          "Ready"},
@@ -954,7 +954,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
          [this] {
              app->engine = CleanupEngine::claude;
              confirm(CleanupEngine::claude);
-             providers->cleanup->hold = true;
+             providers->cleanup->holdAnswers();
              dictate("hello");
              main.advance(3000);
          },
@@ -990,7 +990,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
          [this] {
              confirm(CleanupEngine::claude);
              keys->keys["anthropic"] = "k";
-             providers->write->setAnswer("Sure thing.");
+             providers->write->answerAtOnce("Sure thing.");
              dictate("say sure", HotkeyMode::write);
          },
          "Ready"},
@@ -1024,7 +1024,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
          [this] {
              confirm(CleanupEngine::claude);
              keys->keys["anthropic"] = "k";
-             providers->write->hold = true;
+             providers->write->holdAnswers();
              dictate("say sure", HotkeyMode::write);
              main.advance(24000);
          },

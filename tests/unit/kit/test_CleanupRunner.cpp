@@ -72,7 +72,7 @@ TEST_F(CleanupRunnerTest, LateReplyLosesToTheTimeout) {
 }
 
 TEST_F(CleanupRunnerTest, SynchronousProviderStillCompletesAfterRunReturned) {
-    provider->answerAtOnce = std::optional<std::string>("So send the report to Anna on Friday.");
+    provider->answerAtOnce("So send the report to Anna on Friday.");
     start(raw);
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(provider->cancels, 0);

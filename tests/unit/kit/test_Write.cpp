@@ -253,7 +253,7 @@ TEST(WriteRunner, TimesOutAtTwentySecondsAndIgnoresTheLateReply) {
 TEST(WriteRunner, SynchronousProviderCompletesAfterRunReturned) {
     ManualMainQueue main;
     auto provider = std::make_shared<FakeCleanupProvider>();
-    provider->answerAtOnce = std::optional<std::string>("Done.");
+    provider->answerAtOnce("Done.");
     int calls = 0;
     WriteRunner::run(
         main, "say done", provider, 20.0,

@@ -35,9 +35,8 @@ class FirstRunKeyModelTest : public ::testing::Test {
     ManualMainQueue main;
     ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
-    NotificationCenter notifications;
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue});
     LogCapture logs;
     Calls calls;
 };

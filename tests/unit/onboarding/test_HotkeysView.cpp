@@ -35,9 +35,8 @@ class HotkeysViewTest : public ::testing::Test {
 
     void open() {
         registry.openWindow("hotkeys", "Choose your keys", [this] {
-            return std::make_unique<HotkeysView>(
-                SettingsModel::create({prefs, main, keys, std::make_shared<FakeLoginItem>(),
-                                       controller, &notifications}));
+            return std::make_unique<HotkeysView>(SettingsModel::create(
+                {prefs, main, keys, std::make_shared<FakeLoginItem>(), controller}));
         });
         window = registry.window("hotkeys");
         registry.onWindowClose("hotkeys", [this] { ++closes; });
@@ -67,10 +66,9 @@ class HotkeysViewTest : public ::testing::Test {
     PreferenceStore prefs{dir.path() / "preferences.json"};
     ManualMainQueue main;
     InlineQueue inlineQueue;
-    NotificationCenter notifications;
     std::shared_ptr<APIKeyStore> keys =
         APIKeyStore::make({std::make_shared<FakeSecretStore>(), "app.talvex.Talvex", &main,
-                           &inlineQueue, &inlineQueue, &notifications});
+                           &inlineQueue, &inlineQueue});
     std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
     WindowRegistry registry;
     QWidget* window = nullptr;

@@ -52,7 +52,7 @@ class OnboardingFlowTest : public ::testing::Test, protected StartupDoubles {
         make(windows);
         onboarding = std::make_unique<OnboardingWindows>(
             OnboardingWindows{main, *prefs, app, nullptr, keys, permissions, settingsController,
-                              std::make_shared<FakeLoginItem>(), &notifications});
+                              std::make_shared<FakeLoginItem>()});
         onboarding->startup = startup;
         startup->launch();
         settle();

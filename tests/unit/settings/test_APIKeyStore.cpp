@@ -33,12 +33,14 @@ class SteppingClock final : public Clock {
 
 class APIKeyStoreTest : public ::testing::Test {
   protected:
+    // A store whose saves and removes are counted in `changes`.
     std::shared_ptr<APIKeyStore> makeStore(const std::string& applicationID = service) {
-        return APIKeyStore::make(
-            {secrets, applicationID, &main, &background, &secretQueue, &notifications});
+        auto made = APIKeyStore::make({secrets, applicationID, &main, &background, &secretQueue});
+        observations.push_back(made->observeKeys([this] { ++changes; }));
+        return made;
     }
 
-    // Counts the keys-changed notifications delivered on the main queue.
+    // Counts the keys' changes reported once the main queue has run.
     int observedChanges() {
         main.runUntilIdle();
         return changes;
@@ -48,11 +50,9 @@ class APIKeyStoreTest : public ::testing::Test {
     ManualMainQueue main;
     ThreadPool background{"user-initiated", 1};
     ManualQueue secretQueue{"keychain-settings"};
-    NotificationCenter notifications;
     LogCapture captured;
     int changes = 0;
-    NotificationCenter::Observation observation =
-        notifications.observe(APIKeyStore::keysChangedNotification, main, [this] { ++changes; });
+    std::vector<Subscription> observations;
     std::shared_ptr<APIKeyStore> store = makeStore();
 };
 
@@ -80,8 +80,7 @@ TEST_F(APIKeyStoreTest, BlankInputFailsAtOnceAndTouchesNothing) {
 
 TEST_F(APIKeyStoreTest, SavingStoresTheTrimmedKeyThenLogsNotifiesAsksAndCompletesInOrder) {
     Calls order;
-    InlineQueue atOnce;
-    auto heard = notifications.observe(APIKeyStore::keysChangedNotification, atOnce, [&] {
+    auto heard = store->observeKeys([&] {
         order.push_back("notified after " + std::to_string(captured.lines().size()) + " line");
     });
     store->setAskCloudConfirmation(
@@ -99,6 +98,31 @@ TEST_F(APIKeyStoreTest, SavingStoresTheTrimmedKeyThenLogsNotifiesAsksAndComplete
     EXPECT_EQ(captured.lines(), Calls{"settings: provider=claude API key saved to Keychain"});
     EXPECT_EQ(order, (Calls{"notified after 1 line", "ask claude", "done ok"}));
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(APIKeyStoreTest, ObserversAreToldOnlyWhileTheirTokenLivesWhichMayOutliveTheStore) {
+    int heard = 0;
+    Subscription token = store->observeKeys([&] { ++heard; });
+    store->removeAPIKey(CleanupEngine::openai, [](bool) {});
+    secretQueue.runAll();
+    EXPECT_EQ(heard, 0) << "observers are told on the main queue";
+    main.runUntilIdle();
+    EXPECT_EQ(heard, 1);
+
+    // A change already handed to the main queue is not told to a token reset before it runs.
+    store->removeAPIKey(CleanupEngine::openai, [](bool) {});
+    secretQueue.runAll();
+    token.reset();
+    main.runUntilIdle();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(changes, 2) << "the other observer is still told";
+
+    token = store->observeKeys([&] { ++heard; });
+    std::weak_ptr<APIKeyStore> gone = store;
+    store.reset();
+    ASSERT_TRUE(gone.expired());
+    token.reset();  // must not reach the store that is gone
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(APIKeyStoreTest, SavingReplacesAnExistingItem) {

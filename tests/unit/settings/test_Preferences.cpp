@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "tests/support/TempDir.h"
 
@@ -42,6 +45,41 @@ TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) 
         EXPECT_EQ(store.object(key), std::nullopt) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(store.file()));
+}
+
+TEST_F(PreferencesTest, TheRegisteredDefaultsAndTheDelayFloorsComeFromTheTable) {
+    registerDefaultPreferences(store);
+    std::set<std::string> seen;
+    for (const PreferenceSpec& spec : preferenceSpecs()) {
+        EXPECT_TRUE(seen.insert(spec.name).second) << spec.name << " is in the table twice";
+        EXPECT_EQ(store.object(spec.name), spec.default_) << spec.name;
+        EXPECT_EQ(&preferenceSpec(spec.name), &spec) << spec.name;
+    }
+    EXPECT_THROW(preferenceSpec("noSuchPreference"), std::out_of_range);
+
+    // Each delay: a stored value below the table's floor is used at that floor; the default
+    // lies within the stepper's range and on its steps.
+    const std::pair<std::string, std::function<std::int64_t(const PreferenceStore&)>> delays[] = {
+        {PrefKey::pasteDelayLocal, [](const auto& s) { return localPasteTiming(s).pasteMs; }},
+        {PrefKey::restoreDelayLocal, [](const auto& s) { return localPasteTiming(s).restoreMs; }},
+        {PrefKey::pasteDelayRDP, [](const auto& s) { return rdpPasteTiming(s).pasteMs; }},
+        {PrefKey::restoreDelayRDP, [](const auto& s) { return rdpPasteTiming(s).restoreMs; }},
+    };
+    for (const auto& [key, used] : delays) {
+        const PreferenceSpec& spec = preferenceSpec(key);
+        ASSERT_TRUE(spec.floor && spec.default_) << key;
+        EXPECT_EQ(used(store), spec.default_->get<std::int64_t>()) << key;
+        store.setInteger(key, *spec.floor - 1);
+        EXPECT_EQ(used(store), *spec.floor) << key;
+        store.setInteger(key, *spec.floor);
+        EXPECT_EQ(used(store), *spec.floor) << key;
+        if (spec.step) {
+            const std::int64_t answer = spec.default_->get<std::int64_t>();
+            EXPECT_GE(answer, *spec.floor) << key;
+            EXPECT_LE(answer, spec.ceiling.value()) << key;
+            EXPECT_EQ((answer - *spec.floor) % *spec.step, 0) << key;
+        }
+    }
 }
 
 struct EngineCase {

@@ -31,8 +31,8 @@ class SettingsModelTest : public ::testing::Test {
     SettingsModelTest() { registerDefaultPreferences(prefs); }
 
     std::shared_ptr<SettingsModel> make(std::shared_ptr<LoginItem> item = nullptr) {
-        auto model = SettingsModel::create(
-            {prefs, main, keys, item ? item : loginItem, controller, &notifications});
+        auto model =
+            SettingsModel::create({prefs, main, keys, item ? item : loginItem, controller});
         settle();
         logs.clear();
         return model;
@@ -44,8 +44,8 @@ class SettingsModelTest : public ::testing::Test {
             main.runUntilIdle();
         }
     }
-    std::int64_t storedInteger(const char* key) { return prefs.integer(key); }
-    std::optional<PreferenceStore::Value> onDisk(const char* key) {
+    std::int64_t storedInteger(const std::string& key) { return prefs.integer(key); }
+    std::optional<PreferenceStore::Value> onDisk(const std::string& key) {
         PreferenceStore reread(dir.path() / "preferences.json");
         return reread.object(key);
     }
@@ -55,10 +55,9 @@ class SettingsModelTest : public ::testing::Test {
     ManualMainQueue main;
     ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
-    NotificationCenter notifications;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue});
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
     LogCapture logs;
@@ -314,27 +313,28 @@ TEST_F(SettingsModelTest, RemovingAKeyReportsWhetherItIsGone) {
 
 TEST_F(SettingsModelTest, KeysAreReadFromTheCacheFirstThenFromTheStoreAndAfterEveryChange) {
     secrets->put(service, "openai", "sk-1");
-    auto model = SettingsModel::create({prefs, main, keys, loginItem, controller, &notifications});
+    auto model = SettingsModel::create({prefs, main, keys, loginItem, controller});
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai)) << "the cache was never loaded";
     EXPECT_EQ(secretQueue.pending(), 1u) << "the store is asked on the key-store queue";
     settle();
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::openai));
 
-    // A key saved in another window reaches this one through the notification.
+    // A key saved in another window reaches this one through the key store.
     keys->saveAPIKey("sk-ant-2", CleanupEngine::claude, "first-run", [](bool) {});
     settle();
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::claude));
 
-    // Another process removed it: the next notification finds it gone.
+    // Another process removed it: the next change made through the key store finds it gone.
     secrets->delete_(service, "anthropic");
-    notifications.post(APIKeyStore::keysChangedNotification);
+    keys->removeAPIKey(CleanupEngine::openai, [](bool) {});
     settle();
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::claude));
+    EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai));
 
     // A model that is gone is no longer told.
     std::weak_ptr<SettingsModel> weak = model;
     model.reset();
-    notifications.post(APIKeyStore::keysChangedNotification);
+    keys->saveAPIKey("sk-ant-3", CleanupEngine::claude, "first-run", [](bool) {});
     settle();
     EXPECT_TRUE(weak.expired());
 }
@@ -430,12 +430,11 @@ TEST_F(XdgAutostartTest, AFolderThatCannotBeMadeShowsTheReasonAndTheToggleStaysO
     ManualMainQueue main;
     ManualQueue secretQueue;
     InlineQueue background;
-    NotificationCenter notifications;
-    auto model = SettingsModel::create(
-        {prefs, main,
-         APIKeyStore::make({std::make_shared<FakeSecretStore>(), service, &main, &background,
-                            &secretQueue, &notifications}),
-         item, std::make_shared<FakeSettingsController>(), &notifications});
+    auto model =
+        SettingsModel::create({prefs, main,
+                               APIKeyStore::make({std::make_shared<FakeSecretStore>(), service,
+                                                  &main, &background, &secretQueue}),
+                               item, std::make_shared<FakeSettingsController>()});
     LogCapture logs;
     model->setLaunchAtLogin(true);
     EXPECT_EQ(model->message.get(), "Launch at login: " + *error);

@@ -59,7 +59,7 @@ class SettingsViewTest : public ::testing::Test {
 
     // Makes the model and the view from the current preferences and controller.
     SettingsView& open() {
-        model = SettingsModel::create({prefs, main, keys, loginItem, controller, &notifications});
+        model = SettingsModel::create({prefs, main, keys, loginItem, controller});
         settle();
         view = std::make_unique<SettingsView>(
             model, [this](const std::string& url) { opened.push_back(url); });
@@ -107,10 +107,9 @@ class SettingsViewTest : public ::testing::Test {
     ManualMainQueue main;
     ManualQueue secretQueue{"keychain-settings"};
     InlineQueue background;
-    NotificationCenter notifications;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<APIKeyStore> keys =
-        APIKeyStore::make({secrets, service, &main, &background, &secretQueue, &notifications});
+        APIKeyStore::make({secrets, service, &main, &background, &secretQueue});
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeSettingsController> controller = std::make_shared<FakeSettingsController>();
     std::shared_ptr<SettingsModel> model;
@@ -318,7 +317,7 @@ TEST_F(SettingsViewTest, TheKeyRowSavesAndRemovesThroughTheModel) {
     EXPECT_EQ(label("keyLine"), "Anthropic API key: none (raw text is pasted)");
     EXPECT_FALSE(row.removeButton()->isEnabled());
 
-    // A key saved in another window shows through the notification.
+    // A key saved in another window shows through the key store.
     keys->saveAPIKey("sk-ant-other", CleanupEngine::claude, "first-run", [](bool) {});
     settle();
     EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
@@ -360,6 +359,31 @@ TEST_F(SettingsViewTest, DelayRowsShowTheFlooredValueAndStepWithinTheirRange) {
     EXPECT_FALSE(prefs.boolean(PrefKey::restoreClipboardRDP));
     find<QCheckBox>("refocusRDP").click();
     EXPECT_FALSE(prefs.boolean(PrefKey::refocusRemoteDesktop));
+}
+
+TEST_F(SettingsViewTest, DelayRowsTakeTheirRangeAndStepFromThePreferenceTable) {
+    const struct {
+        const char* row;
+        std::string key;
+    } rows[] = {
+        {"pasteLocal", PrefKey::pasteDelayLocal},
+        {"restoreLocal", PrefKey::restoreDelayLocal},
+        {"restoreRDP", PrefKey::restoreDelayRDP},
+    };
+    open();
+    for (const auto& r : rows) {
+        const PreferenceSpec& spec = preferenceSpec(r.key);
+        ASSERT_TRUE(spec.floor && spec.ceiling && spec.step) << r.row;
+        auto& row = find<DelayRow>(r.row);
+        row.setValue(*spec.floor);
+        EXPECT_FALSE(row.downButton()->isEnabled()) << r.row << " at the floor";
+        row.stepUp();
+        EXPECT_EQ(prefs.integer(r.key), *spec.floor + *spec.step) << r.row << " one step up";
+        row.setValue(*spec.ceiling);
+        EXPECT_FALSE(row.upButton()->isEnabled()) << r.row << " at the ceiling";
+        row.stepDown();
+        EXPECT_EQ(prefs.integer(r.key), *spec.ceiling - *spec.step) << r.row << " one step down";
+    }
 }
 
 TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
