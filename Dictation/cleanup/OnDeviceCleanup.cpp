@@ -78,19 +78,19 @@ CancelOperation OnDeviceRuntime::clean(const std::string& text, CleanupProvider:
             done(std::nullopt);
             return;
         }
-        session->respond(
-            Cleanup::userMessage(text), options,
-            [this, done](std::optional<std::string> content, std::optional<std::string> error) {
-                if (content && !error) {
-                    done(std::move(content));
-                } else {
-                    const std::string description = error.value_or("unknown error");
-                    log("on-device cleanup failed: " +
-                        description.substr(0, description.find('(')));
-                    done(std::nullopt);
-                }
-                prewarm(std::nullopt);
-            });
+        session->respond(Cleanup::userMessage(text), options,
+                         [this, done](std::optional<std::string> content,
+                                      const std::optional<std::string>& error) {
+                             if (content && !error) {
+                                 done(std::move(content));
+                             } else {
+                                 const std::string description = error.value_or("unknown error");
+                                 log("on-device cleanup failed: " +
+                                     description.substr(0, description.find('(')));
+                                 done(std::nullopt);
+                             }
+                             prewarm(std::nullopt);
+                         });
     });
     return [cancelled] { cancelled->store(true); };
 }
