@@ -1,4 +1,4 @@
 # Sourced by the scripts: the cache of built dependencies and the build folders.
 talvex_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 talvex_cache="${TALVEX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvex}"
-talvex_whisper_prefix() { cat "$talvex_cache/current-prefix"; }
+talvex_engines_prefix() { cat "$talvex_cache/current-prefix"; }

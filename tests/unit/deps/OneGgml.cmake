@@ -1,0 +1,36 @@
+# One ggml under whisper.cpp and llama.cpp: each program given defines ggml_init exactly once,
+# and exactly one library of the engines prefix defines it.
+# cmake -DPREFIX=<engines prefix> "-DBINARIES=<program>|..." -P OneGgml.cmake
+function(count_ggml_init file result)
+  execute_process(COMMAND nm -C --defined-only "${file}" OUTPUT_VARIABLE symbols ERROR_VARIABLE errors
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "nm ${file} failed: ${errors}")
+  endif()
+  string(REGEX MATCHALL "[^\n]* [TtWw] ggml_init\n" definitions "${symbols}")
+  list(LENGTH definitions count)
+  set(${result} ${count} PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "|" ";" BINARIES "${BINARIES}")
+foreach(binary IN LISTS BINARIES)
+  count_ggml_init("${binary}" count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${binary} defines ggml_init ${count} times, not once")
+  endif()
+  message(STATUS "${binary}: one ggml_init")
+endforeach()
+
+file(GLOB libraries "${PREFIX}/lib/*.a")
+set(defining "")
+foreach(library IN LISTS libraries)
+  count_ggml_init("${library}" count)
+  if(count GREATER 0)
+    list(APPEND defining "${library} (${count})")
+  endif()
+endforeach()
+list(LENGTH defining count)
+if(NOT count EQUAL 1 OR NOT defining MATCHES "/libggml-base\\.a \\(1\\)$")
+  message(FATAL_ERROR "ggml_init should be defined once, in libggml-base.a; it is in: ${defining}")
+endif()
+message(STATUS "${PREFIX}: one ggml_init, in libggml-base.a")
