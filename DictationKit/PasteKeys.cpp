@@ -1,7 +1,5 @@
 #include "DictationKit/PasteKeys.h"
 
-#include "DictationKit/PasteTiming.h"
-
 std::string rawValue(PasteKeys keys) {
     switch (keys) {
         case PasteKeys::auto_:
@@ -10,6 +8,10 @@ std::string rawValue(PasteKeys keys) {
             return "cmd";
         case PasteKeys::ctrl:
             return "ctrl";
+        case PasteKeys::ctrlShift:
+            return "ctrlShift";
+        case PasteKeys::shiftInsert:
+            return "shiftInsert";
     }
     return "auto";
 }
@@ -22,8 +24,4 @@ std::optional<PasteKeys> fromRaw<PasteKeys>(std::string_view text) {
         }
     }
     return std::nullopt;
-}
-
-bool useCtrl(const std::optional<std::string>& appId, PasteKeys setting) {
-    return PasteTiming::isRDP(appId) && setting != PasteKeys::cmd;
 }

@@ -116,7 +116,7 @@ void BM_LocalPasteKeyUpToKeys(benchmark::State& state) {
     workspace->bringToFront(42);
     auto paster = std::make_shared<SystemPaster>(PasterServices{
         main, prefs, pasteboard, keys, std::make_shared<HeldModifiers>(main.clock()), workspace,
-        workspace, std::make_shared<ThreadPool>("user-initiated", 2), nullptr});
+        workspace, std::make_shared<ThreadPool>("user-initiated", 2), nullptr, nullptr});
     paster->setHotkeyCodeSource([] { return 61; });
     const FocusTarget target{42, "org.example.Editor"};
 

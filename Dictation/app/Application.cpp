@@ -75,9 +75,10 @@ struct Application::Parts {
           ownPosts(std::make_shared<OwnKeyPosts>(main.clock())),
           taps(main, ownPosts),
           poster(std::make_shared<X11KeyPoster>(ownPosts)),
-          paster(std::make_shared<SystemPaster>(PasterServices{
-              main, prefs, openPasteboard(), poster, poster, workspace, thisApplication,
-              userInitiated, std::make_shared<SerialQueue>("paste")})),
+          paster(std::make_shared<SystemPaster>(
+              PasterServices{main, prefs, openPasteboard(), poster, poster, workspace,
+                             thisApplication, userInitiated, std::make_shared<SerialQueue>("paste"),
+                             X11Pasteboard::open("", {}, X11Pasteboard::Selection::primary)})),
           recorder(std::make_shared<Recorder>(std::make_shared<PulseAudioInput>())),
           sounds(std::make_shared<CanberraSounds>()),
           wake(std::make_shared<LogindWake>(main)),

@@ -75,7 +75,7 @@ std::optional<CleanupEngine> storedCloudProvider(const PreferenceStore& store);
 // "bubbleStyle": exactly "classic" is classic; anything else, or nothing, is comic.
 BubbleStyle storedBubbleStyle(const PreferenceStore& store);
 
-// "rdpPasteKeys": exactly "auto", "cmd" or "ctrl"; anything else, or nothing, is auto.
+// "rdpPasteKeys": exactly one of the PasteKeys texts; anything else, or nothing, is auto.
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store);
 
 // The delays a paste uses, each raised to its floor. The stored values stay as the user typed.

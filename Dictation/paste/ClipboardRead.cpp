@@ -25,3 +25,15 @@ std::optional<ClipboardSave::Items> readClipboard(Pasteboard& pasteboard, Clipbo
     }
     return result;
 }
+
+std::vector<PasteboardItem> writableItems(const ClipboardSave::Items& items) {
+    std::vector<PasteboardItem> out;
+    for (const auto& saved : items) {
+        PasteboardItem item;
+        for (const auto& [type, data] : saved) {
+            item.setData(data, type);
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
+}

@@ -6,10 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DictationKit/ClipboardSave.h"
 
 class Pasteboard;
+class PasteboardItem;
 
 // A saved clipboard, shared by the read, the memo, the pastes and the restore that use it. A
 // clipboard may hold an image of 100 MB, so its bytes are held once and never copied.
@@ -58,3 +60,6 @@ struct ClipboardRead {
 // owner did not list its items, or it listed some and gave the data of none (refused, no answer
 // in time, over the size limit), which is not an empty clipboard.
 std::optional<ClipboardSave::Items> readClipboard(Pasteboard& pasteboard, ClipboardRead& read);
+
+// Saved items as pasteboard items that write them back, each with its (type, data) pairs.
+std::vector<PasteboardItem> writableItems(const ClipboardSave::Items& items);

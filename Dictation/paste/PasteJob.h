@@ -9,6 +9,7 @@
 #include "Dictation/paste/ClipboardRead.h"
 #include "DictationKit/ClipboardSave.h"
 #include "DictationKit/FocusTarget.h"
+#include "DictationKit/PasteMethod.h"
 #include "DictationKit/PasteSteps.h"
 #include "DictationKit/PasteTiming.h"
 
@@ -21,7 +22,7 @@ struct PasteJob {
 
     bool rdp = false;
     PasteTiming timing;
-    bool ctrl = false;
+    PasteMethod method = PasteMethod::cmdV;
     std::uint64_t releaseMask = 0;
     std::int64_t t0 = 0;
 
@@ -38,6 +39,12 @@ struct PasteJob {
     std::int64_t ourCount = 0;
     std::int64_t writeMs = 0;
     std::int64_t hotkeyMs = 0;
+
+    // The PRIMARY selection, for targets that paste it: what was saved, its restore case, and
+    // the change count right after our write (absent when the text is not on it).
+    std::optional<SavedClipboard> primarySaved;
+    ClipboardSave::Restore primaryRestore = ClipboardSave::Restore::unsaved;
+    std::optional<std::int64_t> primaryCount;
 
     std::size_t savedCount() const { return saved ? (*saved)->size() : 0; }
     // The saved clipboard, empty when nothing was saved.

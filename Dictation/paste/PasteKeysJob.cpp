@@ -7,7 +7,7 @@
 #include "DictationKit/PasteFocus.h"
 
 PasteKeysRun runPasteKeys(const PasteKeysDevices& services,
-                          const std::optional<FocusTarget>& target, bool ctrl,
+                          const std::optional<FocusTarget>& target, PasteMethod method,
                           std::uint64_t releaseMask) {
     Clock& clock = services.main.clock();
     PasteKeysRun run;
@@ -23,7 +23,7 @@ PasteKeysRun runPasteKeys(const PasteKeysDevices& services,
     }
 
     const std::int64_t chordStart = clock.nowMs();
-    for (const KeyStep& step : PasteChord::steps(ctrl)) {
+    for (const KeyStep& step : PasteChord::steps(method)) {
         // A step whose event cannot be made is skipped, pause included.
         if (services.keys->post(step) && step.waitAfterMs > 0) {
             clock.sleepMs(step.waitAfterMs);

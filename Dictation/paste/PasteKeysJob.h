@@ -7,6 +7,7 @@
 
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/FocusTarget.h"
+#include "DictationKit/PasteMethod.h"
 
 class KeyPoster;
 class ModifierState;
@@ -30,8 +31,8 @@ struct PasteKeysRun {
 };
 
 // The paste queue's part of a paste: wait for the hotkey's modifier to be let go, check on the
-// main thread (synchronously) that `target` is still frontmost, and post the paste chord with
-// its pauses. Posts nothing when the focus moved. Every sleep goes through the main queue's
+// main thread (synchronously) that `target` is still frontmost, and post the chord of `method`
+// with its pauses. Posts nothing when the focus moved. Every sleep goes through the main queue's
 // clock.
 PasteKeysRun runPasteKeys(const PasteKeysDevices& devices, const std::optional<FocusTarget>& target,
-                          bool ctrl, std::uint64_t releaseMask);
+                          PasteMethod method, std::uint64_t releaseMask);

@@ -4,11 +4,19 @@
 
 namespace PasteNotes {
 
-namespace {
-std::string keys(bool ctrl) {
-    return ctrl ? "ctrl" : "cmd";
+std::string keys(PasteMethod method) {
+    switch (method) {
+        case PasteMethod::cmdV:
+            return "cmd+v";
+        case PasteMethod::ctrlV:
+            return "ctrl+v";
+        case PasteMethod::ctrlShiftV:
+            return "ctrl+shift+v";
+        case PasteMethod::shiftInsert:
+            return "shift+insert";
+    }
+    return "cmd+v";
 }
-}  // namespace
 
 std::string prev(ClipboardSave::Source source) {
     return "prev=" + rawValue(source);
@@ -31,7 +39,7 @@ std::string rdpChordReason(bool refocused) {
 }
 
 std::string localLine(const LocalLine& l) {
-    return "paste rdp=false keys=" + keys(l.ctrl) + "+v hotkey-wait=" + std::to_string(l.hotkeyMs) +
+    return "paste rdp=false keys=" + keys(l.method) + " hotkey-wait=" + std::to_string(l.hotkeyMs) +
            "ms types=" + l.types + " pasteDelay=" + std::to_string(l.pasteMs) +
            " restoreDelay=" + std::to_string(l.restoreMs) + " restore=" + rawValue(l.restore) +
            " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +
@@ -39,7 +47,7 @@ std::string localLine(const LocalLine& l) {
 }
 
 std::string rdpLine(const RDPLine& l) {
-    return "paste rdp=true keys=" + keys(l.ctrl) + "+v hotkey-wait=" + std::to_string(l.hotkeyMs) +
+    return "paste rdp=true keys=" + keys(l.method) + " hotkey-wait=" + std::to_string(l.hotkeyMs) +
            "ms types=" + l.type + " (promised) chord=" + l.reason + " at " +
            std::to_string(l.chordMs) + "ms restore=" + rawValue(l.restore) +
            " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +

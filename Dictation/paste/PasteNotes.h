@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DictationKit/ClipboardSave.h"
+#include "DictationKit/PasteMethod.h"
 #include "DictationKit/PasteSteps.h"
 
 // The texts of the paste log that the Paster builds from its own measurements.
@@ -22,9 +23,13 @@ std::optional<std::string> slowClipboard(const std::optional<std::string>& slowT
 // Why the Remote Desktop keys went when they did: "150ms after write" or "150ms after refocus".
 std::string rdpChordReason(bool refocused);
 
+// The keys of `method` as the paste lines name them: "cmd+v", "ctrl+v", "ctrl+shift+v",
+// "shift+insert".
+std::string keys(PasteMethod method);
+
 // The line of a local paste.
 struct LocalLine {
-    bool ctrl = false;
+    PasteMethod method = PasteMethod::cmdV;
     std::int64_t hotkeyMs = 0;
     std::string types;
     std::int64_t pasteMs = 0;
@@ -38,7 +43,7 @@ std::string localLine(const LocalLine& line);
 
 // The line of a Remote Desktop paste.
 struct RDPLine {
-    bool ctrl = false;
+    PasteMethod method = PasteMethod::cmdV;
     std::int64_t hotkeyMs = 0;
     std::string type;
     std::string reason;

@@ -18,10 +18,17 @@ std::string join(const std::vector<std::string>& parts) {
 
 void SystemPaster::pasteLocal(const Job& job) {
     const std::int64_t writeStart = now();
+    if (usesPrimary(job) && !writePrimary(job)) {
+        // Pressing the keys now would paste whatever the selection held before.
+        log("paste failed: the primary selection could not be written; no keys posted");
+        job->done(false);
+        return;
+    }
     const auto count = writeText(job->text, ClipboardMarkers::forTarget(false, false));
     if (!count) {
         // Pressing the keys now would paste whatever the clipboard held before.
         log("paste failed: the clipboard could not be written; no keys posted");
+        restorePrimaryAfter(job, 0);
         job->done(false);
         return;
     }
@@ -34,7 +41,7 @@ void SystemPaster::pasteLocal(const Job& job) {
         self.pasteQueue().async([job, queuedAt, services = self.devices(),
                                  weak = self.weak_from_this()] {
             job->steps.push_back({"delay", services.main.nowMs() - queuedAt, job->timing.pasteMs});
-            const auto run = runPasteKeys(services, job->target, job->ctrl, job->releaseMask);
+            const auto run = runPasteKeys(services, job->target, job->method, job->releaseMask);
             services.main.async([weak, job, run] {
                 if (auto paster = weak.lock()) {
                     if (run.sameFocus) {
@@ -49,6 +56,8 @@ void SystemPaster::pasteLocal(const Job& job) {
 }
 
 void SystemPaster::focusMoved(const Job& job) {
+    // The text stays on the clipboard for the user; the selection is theirs again at once.
+    restorePrimaryAfter(job, 0);
     copy(job->text);
     log("paste skipped: focus changed before the keys; text left on the clipboard");
     job->done(false);
@@ -64,7 +73,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
     for (const auto& marker : ClipboardMarkers::forTarget(false, false)) {
         types.push_back(marker);
     }
-    log(PasteNotes::localLine({job->ctrl, run.hotkeyMs, join(types), job->timing.pasteMs,
+    log(PasteNotes::localLine({job->method, run.hotkeyMs, join(types), job->timing.pasteMs,
                                job->timing.restoreMs, job->restore, job->savedCount(), job->source,
                                job->steps}));
     if (auto slow =
@@ -73,6 +82,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
     }
     job->done(true);
 
+    restorePrimaryAfter(job, job->timing.restoreMs);
     switch (job->restore) {
         case ClipboardSave::Restore::on:
         case ClipboardSave::Restore::cleared:

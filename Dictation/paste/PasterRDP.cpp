@@ -150,7 +150,7 @@ void SystemPaster::rdpKeys(const Job& job, const std::shared_ptr<RDPPaste>& rdp,
     job->steps.push_back({"delay", rdp->sinceStart() - job->writeMs,
                           rdp->refocusMs.value_or(0) + RDPSync::chordDelayMs});
     pasteQueue().async([job, rdp, reason, services = devices(), weak = weak_from_this()] {
-        const auto run = runPasteKeys(services, job->target, job->ctrl, job->releaseMask);
+        const auto run = runPasteKeys(services, job->target, job->method, job->releaseMask);
         services.main.async([weak, job, rdp, reason, run] {
             auto self = weak.lock();
             if (!self) {
@@ -177,7 +177,7 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
     job->steps.push_back({"hotkey", run.hotkeyMs, 300});
     job->steps.push_back({"focus", run.focusMs, 0});
     job->steps.push_back({"chord", run.chordMs, 0});
-    log(PasteNotes::rdpLine({job->ctrl, run.hotkeyMs, PasteboardTypeString, reason, chordMs,
+    log(PasteNotes::rdpLine({job->method, run.hotkeyMs, PasteboardTypeString, reason, chordMs,
                              job->restore, job->savedCount(), job->source, job->steps}));
     if (auto slow =
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {

@@ -29,15 +29,7 @@ void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restor
     if (cleared) {
         written = pasteboard.clearContents();
     } else {
-        std::vector<PasteboardItem> restored;
-        for (const auto& saved : *items) {
-            PasteboardItem item;
-            for (const auto& [type, data] : saved) {
-                item.setData(data, type);
-            }
-            restored.push_back(std::move(item));
-        }
-        written = pasteboard.writeObjects(restored);
+        written = pasteboard.writeObjects(writableItems(*items));
     }
     if (!written) {
         // Our text is still there and still known as ours.

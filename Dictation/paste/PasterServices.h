@@ -24,4 +24,7 @@ struct PasterServices {
     std::shared_ptr<TaskQueue> readQueue;
     // The serial "paste" queue for the key posting; created on first use when not given.
     std::shared_ptr<TaskQueue> pasteQueue;
+    // The PRIMARY selection, for targets that paste it with Shift+Insert; none where the
+    // desktop has no such selection.
+    std::shared_ptr<Pasteboard> primary;
 };

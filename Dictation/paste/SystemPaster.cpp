@@ -7,7 +7,7 @@
 #include "Dictation/platform/Pasteboard.h"
 #include "Dictation/platform/Workspace.h"
 #include "DictationKit/ClipboardMarkers.h"
-#include "DictationKit/PasteKeys.h"
+#include "DictationKit/PasteMethod.h"
 #include "DictationKit/Weakly.h"
 
 SystemPaster::SystemPaster(PasterServices services) : services_(std::move(services)) {}
@@ -58,7 +58,7 @@ void SystemPaster::paste(const std::string& text, const std::optional<FocusTarge
     job->rdp = PasteTiming::isRDP(appId);
     // The Remote Desktop path paces itself by the client's reads and does not use its timing.
     job->timing = job->rdp ? rdpPasteTiming(prefs) : localPasteTiming(prefs);
-    job->ctrl = useCtrl(appId, storedRDPPasteKeys(prefs));
+    job->method = pasteMethod(appId, storedRDPPasteKeys(prefs));
     job->releaseMask = HotkeyRelease::mask(hotkeyCode_ ? hotkeyCode_() : -1);
     job->t0 = now();
     job->steps.push_back({"pre", preMs, 0});
@@ -82,6 +82,12 @@ void SystemPaster::saved(const Job& job, Saved result) {
         restoreRDP);
     if (job->rdp) {
         pasteRDP(job);
+    } else if (usesPrimary(job)) {
+        savePrimary(job, [weak = weak_from_this(), job] {
+            if (auto self = weak.lock()) {
+                self->pasteLocal(job);
+            }
+        });
     } else {
         pasteLocal(job);
     }

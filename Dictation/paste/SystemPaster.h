@@ -70,6 +70,17 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     std::optional<std::int64_t> writeText(const std::string& text,
                                           const std::vector<std::string>& markers);
 
+    // The PRIMARY selection of targets that paste it (Shift+Insert): saved after the clipboard,
+    // written before it, and put back by the clipboard's rules and delays.
+    bool usesPrimary(const Job& job) const;
+    void savePrimary(const Job& job, std::function<void()> then);
+    void primarySaved(const Job& job, std::int64_t start, std::optional<SavedClipboard> items);
+    bool writePrimary(const Job& job);
+    void restorePrimaryAfter(const Job& job, std::int64_t ms);
+    void restorePrimary(std::int64_t ourCount, ClipboardSave::Restore restore,
+                        const SavedClipboard& items);
+    void clearPrimaryLater(std::int64_t ourCount);
+
     // The local paste.
     void pasteLocal(const Job& job);
     void finishLocal(const Job& job, const PasteKeysRun& run);
@@ -99,5 +110,6 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     KeyCodeSource hotkeyCode_;
     std::shared_ptr<Read> pendingRead_;
     ClipboardMemo<SavedClipboard> memo_;
+    ClipboardMemo<SavedClipboard> primaryMemo_;
     std::shared_ptr<RDPPaste> currentRDP_;
 };

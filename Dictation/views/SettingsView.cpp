@@ -399,9 +399,11 @@ QWidget* SettingsView::pasteSection() {
     form->addRow(QStringLiteral("Restore delay"), restoreRDP_);
 
     rdpKeys_ = picker("rdpKeys", box);
-    rdpKeys_->addItem(QStringLiteral("Auto (Ctrl+V)"), qt(rawValue(PasteKeys::auto_)));
-    rdpKeys_->addItem(QStringLiteral("Cmd+V"), qt(rawValue(PasteKeys::cmd)));
+    rdpKeys_->addItem(QStringLiteral("Auto (Ctrl+V, Ctrl+Shift+V in terminals)"),
+                      qt(rawValue(PasteKeys::auto_)));
     rdpKeys_->addItem(QStringLiteral("Ctrl+V"), qt(rawValue(PasteKeys::ctrl)));
+    rdpKeys_->addItem(QStringLiteral("Ctrl+Shift+V"), qt(rawValue(PasteKeys::ctrlShift)));
+    rdpKeys_->addItem(QStringLiteral("Shift+Insert"), qt(rawValue(PasteKeys::shiftInsert)));
     form->addRow(QStringLiteral("Remote Desktop paste keys"), rdpKeys_);
     connect(rdpKeys_, &QComboBox::activated, this, [this](int index) {
         const auto raw = rdpKeys_->itemData(index).toString().toStdString();
@@ -589,7 +591,9 @@ void SettingsView::refreshPaste() {
     pasteLocal_->setValue(m.pasteLocal.get());
     restoreLocal_->setValue(m.restoreLocal.get());
     restoreRDP_->setValue(m.restoreRDP.get());
-    select(*rdpKeys_, qt(rawValue(m.rdpKeys.get())));
+    // A stored "cmd" posts Ctrl+V, as the Ctrl+V entry does.
+    const PasteKeys keys = m.rdpKeys.get() == PasteKeys::cmd ? PasteKeys::ctrl : m.rdpKeys.get();
+    select(*rdpKeys_, qt(rawValue(keys)));
     check(*restoreClipboardRDP_, m.restoreClipboardRDP.get());
     check(*refocusRDP_, m.refocusRDP.get());
 }

@@ -59,13 +59,13 @@ std::optional<std::uint8_t> modifierKeycode(XConnection& conn, int row) {
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> keycodeOfLetter(XConnection& conn, char letter) {
+std::optional<std::uint8_t> keycodeOfKeysym(XConnection& conn, xcb_keysym_t keysym) {
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(conn.get());
     if (symbols == nullptr) {
         return std::nullopt;
     }
     std::optional<std::uint8_t> found;
-    if (xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(letter))) {
+    if (xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, keysym)) {
         if (keycodes[0] != XCB_NO_SYMBOL) {
             found = keycodes[0];
         }
@@ -76,7 +76,11 @@ std::optional<std::uint8_t> keycodeOfLetter(XConnection& conn, char letter) {
 }
 
 std::optional<std::uint8_t> keycodeFor(XConnection& conn, std::uint16_t code) {
+    constexpr int shiftRow = 0;
     constexpr int controlRow = 2;
+    // The Help key's position is Insert on PC keyboards.
+    constexpr std::uint16_t helpKey = 114;
+    constexpr xcb_keysym_t insertKeysym = 0xff63;
     switch (code) {
         case 54:
         case 55:
@@ -86,11 +90,21 @@ std::optional<std::uint8_t> keycodeFor(XConnection& conn, std::uint16_t code) {
                 return control;
             }
             return KeyCodes::xKeycode(59);
+        case 56:
+            if (const auto shift = modifierKeycode(conn, shiftRow)) {
+                return shift;
+            }
+            return KeyCodes::xKeycode(56);
+        case helpKey:
+            if (const auto insert = keycodeOfKeysym(conn, insertKeysym)) {
+                return insert;
+            }
+            return KeyCodes::xKeycode(helpKey);
         default:
             break;
     }
     if (const auto letter = letterOf(code)) {
-        if (const auto keycode = keycodeOfLetter(conn, *letter)) {
+        if (const auto keycode = keycodeOfKeysym(conn, xcb_keysym_t(*letter))) {
             return keycode;
         }
     }

@@ -43,7 +43,7 @@ X11Pasteboard::Limits withChunkCap(X11Pasteboard::Limits limits, xcb_connection_
 class X11Pasteboard::Core {
   public:
     Core(xcb_connection_t* connection, const xcb_screen_t& screen, std::uint8_t xfixesEvent,
-         Limits limits);
+         Limits limits, const std::string& selection);
     ~Core();
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
@@ -104,7 +104,7 @@ class X11Pasteboard::Core {
     Limits limits_;
     int wake_ = -1;
     X11ClipboardAtoms atoms_;
-    xcb_atom_t clipboard_, property_, stamp_, incr_, targets_, manager_, saveTargets_;
+    xcb_atom_t selection_, property_, stamp_, incr_, targets_, manager_, saveTargets_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     std::atomic<std::int64_t> count_{1};
 
@@ -124,17 +124,17 @@ class X11Pasteboard::Core {
 };
 
 X11Pasteboard::Core::Core(xcb_connection_t* connection, const xcb_screen_t& screen,
-                          std::uint8_t xfixesEvent, Limits limits)
+                          std::uint8_t xfixesEvent, Limits limits, const std::string& selection)
     : connection_(connection),
       root_(screen.root),
       xfixesEvent_(xfixesEvent),
       limits_(withChunkCap(limits, connection)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       atoms_(connection) {
-    const auto a = atoms_.intern(std::vector<std::string>{"CLIPBOARD", "_TALVEX_SELECTION",
+    const auto a = atoms_.intern(std::vector<std::string>{selection, "_TALVEX_SELECTION",
                                                           "_TALVEX_TIMESTAMP", "INCR", "TARGETS",
                                                           "CLIPBOARD_MANAGER", "SAVE_TARGETS"});
-    clipboard_ = a[0];
+    selection_ = a[0];
     property_ = a[1];
     stamp_ = a[2];
     incr_ = a[3];
@@ -146,15 +146,15 @@ X11Pasteboard::Core::Core(xcb_connection_t* connection, const xcb_screen_t& scre
     const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
-    xcb_xfixes_select_selection_input(connection_, window_, clipboard_,
+    xcb_xfixes_select_selection_input(connection_, window_, selection_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     reader_ = std::make_unique<X11ClipboardReader>(
-        connection_, root_, clipboard_, property_, incr_,
+        connection_, root_, selection_, property_, incr_,
         X11ClipboardReader::Limits{limits_.readStep, limits_.readBudget});
     server_ = std::make_unique<X11ClipboardServer>(
-        connection_, atoms_, window_, clipboard_,
+        connection_, atoms_, window_, selection_,
         X11ClipboardServer::Limits{limits_.chunkBytes, limits_.serveStep});
     xcb_flush(connection_);
     thread_ = std::thread([this] { run(); });
@@ -193,7 +193,7 @@ std::optional<Listing> X11Pasteboard::Core::list() {
         // The owner query is a round trip: every owner change before it is dispatched before
         // the listing starts, so the listing's count is that of the owner it reads.
         X11Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
+            connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
         // No owner: the listing is empty (answered like the others, once the events before
         // the round trip are dispatched).
         const bool empty = reply && reply->owner == XCB_WINDOW_NONE;
@@ -289,9 +289,9 @@ void X11Pasteboard::Core::onStamp(xcb_timestamp_t time) {
     auto op = std::move(owns_.front());
     owns_.pop_front();
     const xcb_window_t owner = op.contents ? window_ : xcb_window_t{XCB_WINDOW_NONE};
-    xcb_set_selection_owner(connection_, owner, clipboard_, time);
+    xcb_set_selection_owner(connection_, owner, selection_, time);
     X11Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
+        connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     if (!reply || reply->owner != owner) {
         log("clipboard: could not take the clipboard");
         op.result->set_value(false);
@@ -309,7 +309,7 @@ void X11Pasteboard::Core::onStamp(xcb_timestamp_t time) {
 }
 
 void X11Pasteboard::Core::onOwnerChange(const xcb_xfixes_selection_notify_event_t& event) {
-    if (event.selection != clipboard_) {
+    if (event.selection != selection_) {
         return;
     }
     const auto ours = std::find_if(ourChanges_.begin(), ourChanges_.end(), [&](const auto& c) {
@@ -553,7 +553,8 @@ std::unique_ptr<X11Pasteboard> X11Pasteboard::open(const std::string& display) {
     return open(display, Limits{});
 }
 
-std::unique_ptr<X11Pasteboard> X11Pasteboard::open(const std::string& display, Limits limits) {
+std::unique_ptr<X11Pasteboard> X11Pasteboard::open(const std::string& display, Limits limits,
+                                                   Selection selection) {
     int screenNumber = 0;
     xcb_connection_t* connection =
         xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
@@ -574,12 +575,16 @@ std::unique_ptr<X11Pasteboard> X11Pasteboard::open(const std::string& display, L
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
         xcb_screen_next(&screens);
     }
-    auto core = std::make_shared<Core>(connection, *screens.data, xfixes->first_event, limits);
-    return std::make_unique<X11Pasteboard>(std::move(core));
+    const std::string name = selection == Selection::primary ? "PRIMARY" : "CLIPBOARD";
+    auto core =
+        std::make_shared<Core>(connection, *screens.data, xfixes->first_event, limits, name);
+    return std::make_unique<X11Pasteboard>(std::move(core), selection);
 }
 
 X11Pasteboard::~X11Pasteboard() {
-    core_->handOver();
+    if (selection_ == Selection::clipboard) {
+        core_->handOver();
+    }
 }
 
 std::int64_t X11Pasteboard::changeCount() {

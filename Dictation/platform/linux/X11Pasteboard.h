@@ -7,8 +7,9 @@
 
 #include "Dictation/platform/Pasteboard.h"
 
-// The general pasteboard on the X11 CLIPBOARD selection. It has its own X connection and
-// thread: the thread serves our contents to other applications, reads theirs, and counts owner
+// The general pasteboard on the X11 CLIPBOARD selection, or a pasteboard on the PRIMARY
+// selection (what terminals such as xterm paste with Shift+Insert). It has its own X connection
+// and thread: the thread serves our contents to other applications, reads theirs, and counts owner
 // changes (XFixes), so that any application's copy moves the change count. Callers on other
 // threads wait for the thread's answer; a read waits at most its limits below.
 class X11Pasteboard final : public Pasteboard {
@@ -24,13 +25,17 @@ class X11Pasteboard final : public Pasteboard {
         std::chrono::milliseconds handOver{2000};       // longest wait for the clipboard manager
     };
 
-    // Connects to `display` ("" = $DISPLAY); null, with a log line, when there is no display
-    // or it lacks the XFixes extension.
+    enum class Selection { clipboard, primary };
+
+    // Connects to `display` ("" = $DISPLAY) for `selection`; null, with a log line, when there
+    // is no display or it lacks the XFixes extension.
     static std::unique_ptr<X11Pasteboard> open(const std::string& display = "");
-    static std::unique_ptr<X11Pasteboard> open(const std::string& display, Limits limits);
-    // When we own the clipboard (a restored copy of the user's is ours) and a clipboard manager
+    static std::unique_ptr<X11Pasteboard> open(const std::string& display, Limits limits,
+                                               Selection selection = Selection::clipboard);
+    // When we own the CLIPBOARD (a restored copy of the user's is ours) and a clipboard manager
     // runs, the manager is asked to keep the contents before we go, as X11 applications do on
-    // quitting; otherwise the user's clipboard would go with us.
+    // quitting; otherwise the user's clipboard would go with us. Managers keep only the
+    // CLIPBOARD: a PRIMARY selection goes with us, as any application's does.
     ~X11Pasteboard() override;
     X11Pasteboard(const X11Pasteboard&) = delete;
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;
@@ -42,8 +47,10 @@ class X11Pasteboard final : public Pasteboard {
 
     // The connection and its thread (made by `open`).
     class Core;
-    explicit X11Pasteboard(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    X11Pasteboard(std::shared_ptr<Core> core, Selection selection)
+        : core_(std::move(core)), selection_(selection) {}
 
   private:
     std::shared_ptr<Core> core_;
+    Selection selection_;
 };

@@ -70,8 +70,13 @@ class PasterX11Test : public testing::Test {
         if (!pasteboard) {
             throw std::runtime_error("no pasteboard");
         }
-        paster = std::make_shared<SystemPaster>(PasterServices{
-            main, prefs, pasteboard, keys, keys, workspace, thisApplication, reads, pasteQueue});
+        primary = X11Pasteboard::open(x.display(), limits, X11Pasteboard::Selection::primary);
+        if (!primary) {
+            throw std::runtime_error("no PRIMARY pasteboard");
+        }
+        paster = std::make_shared<SystemPaster>(PasterServices{main, prefs, pasteboard, keys, keys,
+                                                               workspace, thisApplication, reads,
+                                                               pasteQueue, primary});
         paster->setHotkeyCodeSource([] { return 61; });
     }
 
@@ -212,6 +217,8 @@ class PasterX11Test : public testing::Test {
     SystemClock realClock;
     std::shared_ptr<OwnKeyPosts> posts = std::make_shared<OwnKeyPosts>(realClock);
     std::shared_ptr<X11Pasteboard> pasteboard;
+    // The PRIMARY selection, which Shift+Insert targets paste.
+    std::shared_ptr<X11Pasteboard> primary;
     std::shared_ptr<X11KeyPoster> keys = std::make_shared<X11KeyPoster>(posts, x.display());
     std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>(x.display());
     std::shared_ptr<HelperWindowApplication> thisApplication =

@@ -129,7 +129,7 @@ TEST_F(X11Keyboard, PosterPastesTheClipboardWithControlVAndItsEventsComeBackTagg
         return TapVerdict::pass;
     });
     ASSERT_TRUE(writeTap);
-    for (const KeyStep& step : PasteChord::steps(false)) {
+    for (const KeyStep& step : PasteChord::steps(PasteMethod::cmdV)) {
         EXPECT_TRUE(poster.post(step));
     }
     EXPECT_EQ(window.waitForText([](const std::string& t) { return !t.empty(); }),

@@ -9,8 +9,10 @@
 #include "DictationKit/PasteChord.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteKeys.h"
+#include "DictationKit/PasteMethod.h"
 #include "DictationKit/PasteSteps.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/TerminalApps.h"
 
 using std::nullopt;
 using std::optional;
@@ -63,37 +65,99 @@ TEST(PasteTiming, RecognisesRemoteDesktopClientsExactly) {
 }
 
 TEST(PasteKeys, StoredTextsRoundTripAndUnknownTextsGiveNothing) {
-    EXPECT_EQ(allCases<PasteKeys>,
-              (std::vector{PasteKeys::auto_, PasteKeys::cmd, PasteKeys::ctrl}));
-    EXPECT_EQ(rawValue(PasteKeys::auto_), "auto");
-    EXPECT_EQ(rawValue(PasteKeys::cmd), "cmd");
-    EXPECT_EQ(rawValue(PasteKeys::ctrl), "ctrl");
-    for (PasteKeys keys : allCases<PasteKeys>) {
-        EXPECT_EQ(fromRaw<PasteKeys>(rawValue(keys)), keys);
+    EXPECT_EQ(allCases<PasteKeys>, (std::vector{PasteKeys::auto_, PasteKeys::cmd, PasteKeys::ctrl,
+                                                PasteKeys::ctrlShift, PasteKeys::shiftInsert}));
+    const std::vector<std::pair<PasteKeys, string>> stored{
+        {PasteKeys::auto_, "auto"},
+        {PasteKeys::cmd, "cmd"},
+        {PasteKeys::ctrl, "ctrl"},
+        {PasteKeys::ctrlShift, "ctrlShift"},
+        {PasteKeys::shiftInsert, "shiftInsert"},
+    };
+    for (const auto& [keys, text] : stored) {
+        EXPECT_EQ(rawValue(keys), text);
+        EXPECT_EQ(fromRaw<PasteKeys>(text), keys) << text;
     }
-    for (const char* text : {"", "Auto", "CTRL", "ctrl ", "auto_", "command"}) {
+    for (const char* text :
+         {"", "Auto", "CTRL", "ctrl ", "auto_", "command", "ctrlshift", "shift-insert"}) {
         EXPECT_EQ(fromRaw<PasteKeys>(text), nullopt) << text;
     }
 }
 
-TEST(PasteKeys, OnlyRemoteDesktopClientsGetControlUnlessTheSettingSaysCmd) {
-    struct Case {
+TEST(TerminalApps, KnownTerminalsByClassOrAppIdInAnyCase) {
+    const std::vector<std::pair<optional<string>, optional<PasteMethod>>> cases{
+        {"Xfce4-terminal", PasteMethod::ctrlShiftV},
+        {"Gnome-terminal", PasteMethod::ctrlShiftV},
+        {"org.gnome.Terminal", PasteMethod::ctrlShiftV},
+        {"org.kde.konsole", PasteMethod::ctrlShiftV},
+        {"konsole", PasteMethod::ctrlShiftV},
+        {"com.gexperts.Tilix", PasteMethod::ctrlShiftV},
+        {"Terminator", PasteMethod::ctrlShiftV},
+        {"Mate-terminal", PasteMethod::ctrlShiftV},
+        {"Lxterminal", PasteMethod::ctrlShiftV},
+        {"Guake", PasteMethod::ctrlShiftV},
+        {"Sakura", PasteMethod::ctrlShiftV},
+        {"Alacritty", PasteMethod::ctrlShiftV},
+        {"kitty", PasteMethod::ctrlShiftV},
+        {"org.wezfurlong.wezterm", PasteMethod::ctrlShiftV},
+        {"foot", PasteMethod::ctrlShiftV},
+        {"footclient", PasteMethod::ctrlShiftV},
+        {"st-256color", PasteMethod::ctrlShiftV},
+        {"qterminal", PasteMethod::ctrlShiftV},
+        {"kgx", PasteMethod::ctrlShiftV},
+        {"org.gnome.Console", PasteMethod::ctrlShiftV},
+        {"XTerm", PasteMethod::shiftInsert},
+        {"UXTerm", PasteMethod::shiftInsert},
+        {"URxvt", PasteMethod::shiftInsert},
+        {"rxvt", PasteMethod::shiftInsert},
+        {"Mousepad", nullopt},
+        {"org.gnome.TextEditor", nullopt},
+        {"xfce4-terminal ", nullopt},
+        {"term", nullopt},
+        {"", nullopt},
+        {nullopt, nullopt},
+    };
+    for (const auto& [id, method] : cases) {
+        EXPECT_EQ(TerminalApps::pasteMethod(id), method) << id.value_or("<absent>");
+    }
+}
+
+TEST(PasteMethod, AutoChoosesByTargetAndAnyOtherSettingAppliesEverywhere) {
+    const optional<string> editor = "org.gnome.gedit";
+    const optional<string> rdp = "xfreerdp";
+    const optional<string> vte = "Xfce4-terminal";
+    const optional<string> xterm = "XTerm";
+    const optional<string> none = nullopt;
+    const struct {
         optional<string> id;
         PasteKeys setting;
-        bool ctrl;
+        PasteMethod method;
+    } cases[] = {
+        {editor, PasteKeys::auto_, PasteMethod::cmdV},
+        {none, PasteKeys::auto_, PasteMethod::cmdV},
+        {rdp, PasteKeys::auto_, PasteMethod::ctrlV},
+        {"com.microsoft.rdc.macos", PasteKeys::auto_, PasteMethod::ctrlV},
+        {vte, PasteKeys::auto_, PasteMethod::ctrlShiftV},
+        {xterm, PasteKeys::auto_, PasteMethod::shiftInsert},
+        {editor, PasteKeys::cmd, PasteMethod::cmdV},
+        {rdp, PasteKeys::cmd, PasteMethod::cmdV},
+        {vte, PasteKeys::cmd, PasteMethod::cmdV},
+        {xterm, PasteKeys::cmd, PasteMethod::cmdV},
+        {editor, PasteKeys::ctrl, PasteMethod::ctrlV},
+        {rdp, PasteKeys::ctrl, PasteMethod::ctrlV},
+        {xterm, PasteKeys::ctrl, PasteMethod::ctrlV},
+        {editor, PasteKeys::ctrlShift, PasteMethod::ctrlShiftV},
+        {xterm, PasteKeys::ctrlShift, PasteMethod::ctrlShiftV},
+        {none, PasteKeys::ctrlShift, PasteMethod::ctrlShiftV},
+        {editor, PasteKeys::shiftInsert, PasteMethod::shiftInsert},
+        {vte, PasteKeys::shiftInsert, PasteMethod::shiftInsert},
+        {rdp, PasteKeys::shiftInsert, PasteMethod::shiftInsert},
     };
-    const std::vector<Case> cases{
-        {"com.microsoft.rdc.macos", PasteKeys::auto_, true},
-        {"com.microsoft.rdc.macos", PasteKeys::ctrl, true},
-        {"com.microsoft.rdc.macos", PasteKeys::cmd, false},
-        {"xfreerdp", PasteKeys::auto_, true},
-        {"org.gnome.gedit", PasteKeys::ctrl, false},
-        {"org.gnome.gedit", PasteKeys::auto_, false},
-        {nullopt, PasteKeys::ctrl, false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.id.value_or("<absent>") + " " + rawValue(c.setting));
-        EXPECT_EQ(useCtrl(c.id, c.setting), c.ctrl);
+        EXPECT_EQ(pasteMethod(c.id, c.setting), c.method);
+        EXPECT_EQ(pastesPrimary(pasteMethod(c.id, c.setting)),
+                  c.method == PasteMethod::shiftInsert);
     }
 }
 
@@ -102,19 +166,34 @@ TEST(PasteChord, TagSpellsDICT) {
     EXPECT_EQ(PasteChord::tag, ('D' << 24) | ('I' << 16) | ('C' << 8) | 'T');
 }
 
-TEST(PasteChord, CommandAndControlChords) {
-    EXPECT_EQ(PasteChord::steps(false), (std::vector<KeyStep>{
-                                            {55, true, 0x100008, 15},
-                                            {9, true, 0x100008, 0},
-                                            {9, false, 0x100008, 15},
-                                            {55, false, 0, 0},
-                                        }));
-    EXPECT_EQ(PasteChord::steps(true), (std::vector<KeyStep>{
-                                           {59, true, 0x40001, 15},
-                                           {9, true, 0x40001, 0},
-                                           {9, false, 0x40001, 15},
-                                           {59, false, 0, 0},
-                                       }));
+TEST(PasteChord, StepsOfEachMethod) {
+    const std::vector<std::pair<PasteMethod, std::vector<KeyStep>>> chords{
+        {PasteMethod::cmdV,
+         {{55, true, 0x100008, 15},
+          {9, true, 0x100008, 0},
+          {9, false, 0x100008, 15},
+          {55, false, 0, 0}}},
+        {PasteMethod::ctrlV,
+         {{59, true, 0x40001, 15},
+          {9, true, 0x40001, 0},
+          {9, false, 0x40001, 15},
+          {59, false, 0, 0}}},
+        {PasteMethod::ctrlShiftV,
+         {{59, true, 0x40001, 0},
+          {56, true, 0x60003, 15},
+          {9, true, 0x60003, 0},
+          {9, false, 0x60003, 15},
+          {56, false, 0x40001, 0},
+          {59, false, 0, 0}}},
+        {PasteMethod::shiftInsert,
+         {{56, true, 0x20002, 15},
+          {114, true, 0x20002, 0},
+          {114, false, 0x20002, 15},
+          {56, false, 0, 0}}},
+    };
+    for (const auto& [method, steps] : chords) {
+        EXPECT_EQ(PasteChord::steps(method), steps) << static_cast<int>(method);
+    }
 }
 
 TEST(PasteFocus, SameNeedsBothTargetsWithEqualPidAndIdentifier) {

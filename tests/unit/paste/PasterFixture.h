@@ -121,8 +121,11 @@ class PasterTest : public testing::Test {
     std::shared_ptr<TimedDesktop> workspace = std::make_shared<TimedDesktop>(main.virtualClock());
     std::shared_ptr<ThreadPool> reads = std::make_shared<ThreadPool>("user-initiated", 2);
     std::shared_ptr<ManualQueue> pasteQueue = std::make_shared<ManualQueue>("paste");
-    std::shared_ptr<SystemPaster> paster = std::make_shared<SystemPaster>(PasterServices{
-        main, prefs, pasteboard, keys, modifiers, workspace, workspace, reads, pasteQueue});
+    // The PRIMARY selection, which only Shift+Insert targets use.
+    std::shared_ptr<FakePasteboard> primary = std::make_shared<FakePasteboard>();
+    std::shared_ptr<SystemPaster> paster = std::make_shared<SystemPaster>(
+        PasterServices{main, prefs, pasteboard, keys, modifiers, workspace, workspace, reads,
+                       pasteQueue, primary});
     std::int64_t hotkeyCode = 61;
     std::optional<bool> result;
 

@@ -25,7 +25,7 @@ TEST(PasteNotes, TextsOfThePasteLog) {
               "the previous clipboard didn't answer (reading text/html); not restored");
     EXPECT_EQ(PasteNotes::rdpChordReason(false), "150ms after write");
     EXPECT_EQ(PasteNotes::rdpChordReason(true), "150ms after refocus");
-    EXPECT_EQ(PasteNotes::rdpLine({true,
+    EXPECT_EQ(PasteNotes::rdpLine({PasteMethod::ctrlV,
                                    0,
                                    "UTF8_STRING",
                                    "150ms after write",
@@ -53,7 +53,7 @@ TEST_F(PasterLocalTest, PostsTheCommandChordAfterThePasteDelay) {
     advance(49);
     EXPECT_TRUE(keys->posts().empty());
     advance(51);
-    EXPECT_EQ(postedSteps(), PasteChord::steps(false));
+    EXPECT_EQ(postedSteps(), PasteChord::steps(PasteMethod::cmdV));
     EXPECT_EQ(keys->posts().front().atMs, written + 50);
     EXPECT_EQ(keys->posts().back().atMs, written + 80);  // two 15 ms pauses
     EXPECT_EQ(result, true);

@@ -45,7 +45,7 @@ TEST_F(PasterRDPTest, ReadsBeforeAndAfterTheKeysRestore400msAfterThePostChordRea
     advanceTo(t0 + 149);
     EXPECT_TRUE(keys->posts().empty());
     advanceTo(t0 + 150);
-    EXPECT_EQ(postedSteps(), PasteChord::steps(true));  // Control+V under "auto"
+    EXPECT_EQ(postedSteps(), PasteChord::steps(PasteMethod::ctrlV));  // Control+V under "auto"
     EXPECT_EQ(result, true);
     const std::int64_t chordMs = 180;
     EXPECT_EQ(line("paste rdp=true"),

@@ -139,9 +139,15 @@ TEST_F(PreferencesTest, BubbleStyleAndRemoteDesktopPasteKeysReadExactTextsOnly) 
             << stored.dump();
     }
     const std::pair<json, PasteKeys> keys[] = {
-        {nullptr, PasteKeys::auto_}, {"auto", PasteKeys::auto_}, {"cmd", PasteKeys::cmd},
-        {"ctrl", PasteKeys::ctrl},   {"Ctrl", PasteKeys::auto_}, {"", PasteKeys::auto_},
+        {nullptr, PasteKeys::auto_},
+        {"auto", PasteKeys::auto_},
+        {"cmd", PasteKeys::cmd},
+        {"ctrl", PasteKeys::ctrl},
+        {"Ctrl", PasteKeys::auto_},
+        {"", PasteKeys::auto_},
         {2, PasteKeys::auto_},
+        {"ctrlShift", PasteKeys::ctrlShift},
+        {"shiftInsert", PasteKeys::shiftInsert},
     };
     for (const auto& [stored, expected] : keys) {
         EXPECT_EQ(storedRDPPasteKeys(*storeHolding(store.file(), PrefKey::rdpPasteKeys, stored)),

@@ -352,9 +352,18 @@ TEST_F(SettingsViewTest, DelayRowsShowTheFlooredValueAndStepWithinTheirRange) {
     rdp.downButton()->click();
     EXPECT_EQ(prefs.integer(PrefKey::restoreDelayRDP), 1450) << "step 50";
 
-    EXPECT_EQ(entries(find<QComboBox>("rdpKeys")), (Texts{"Auto (Ctrl+V)", "Cmd+V", "Ctrl+V"}));
-    choose("rdpKeys", "Cmd+V");
-    EXPECT_EQ(prefs.string(PrefKey::rdpPasteKeys), "cmd");
+    EXPECT_EQ(entries(find<QComboBox>("rdpKeys")),
+              (Texts{"Auto (Ctrl+V, Ctrl+Shift+V in terminals)", "Ctrl+V", "Ctrl+Shift+V",
+                     "Shift+Insert"}));
+    for (const auto& [entry, stored] : std::vector<std::pair<std::string, std::string>>{
+             {"Shift+Insert", "shiftInsert"},
+             {"Ctrl+Shift+V", "ctrlShift"},
+             {"Ctrl+V", "ctrl"},
+             {"Auto (Ctrl+V, Ctrl+Shift+V in terminals)", "auto"},
+         }) {
+        choose("rdpKeys", entry);
+        EXPECT_EQ(prefs.string(PrefKey::rdpPasteKeys), stored) << entry;
+    }
     find<QCheckBox>("restoreClipboardRDP").click();
     EXPECT_FALSE(prefs.boolean(PrefKey::restoreClipboardRDP));
     find<QCheckBox>("refocusRDP").click();
@@ -405,6 +414,22 @@ TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
     EXPECT_EQ(SettingsView::engineEntryLabel(CleanupEngine::onDevice, true), "On-device");
     EXPECT_EQ(SettingsView::keyLine(CleanupEngine::openai, true),
               "OpenAI API key: stored in Keychain \u2713");
+}
+
+TEST_F(SettingsViewTest, ThePasteKeysPickerShowsTheStoredSetting) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"auto", "Auto (Ctrl+V, Ctrl+Shift+V in terminals)"},
+        {"cmd", "Ctrl+V"},  // both post Ctrl+V
+        {"ctrl", "Ctrl+V"},
+        {"ctrlShift", "Ctrl+Shift+V"},
+        {"shiftInsert", "Shift+Insert"},
+        {"Shift+Insert", "Auto (Ctrl+V, Ctrl+Shift+V in terminals)"},
+    };
+    for (const auto& [stored, entry] : cases) {
+        prefs.setString(PrefKey::rdpPasteKeys, stored);
+        open();
+        EXPECT_EQ(selected("rdpKeys"), entry) << stored;
+    }
 }
 
 }  // namespace
