@@ -269,14 +269,22 @@ class TalvexSession {
 
     // What the CLIPBOARD's owner gives for `type` (xclip), or nothing when it gives nothing.
     std::optional<std::string> clipboard(const std::string& type) const {
-        const auto out = dir_.path() / "clip.out";
-        std::filesystem::remove(out);
-        const int rc = Process::run({"xclip", "-selection", "clipboard", "-o", "-t", type},
-                                    x_->env(), out.string(), 10000);
-        if (rc != 0) {
-            return std::nullopt;
-        }
-        return read(out);
+        return selection("clipboard", type);
+    }
+
+    // The user selects `text` somewhere: an xclip owner of PRIMARY serves it as UTF8_STRING
+    // until another owner takes PRIMARY.
+    void setPrimary(const std::string& text) {
+        const auto file = dir_.path() / ("primary-" + std::to_string(clips_++));
+        std::ofstream(file, std::ios::binary) << text;
+        peers_.push_back(start(
+            {"xclip", "-selection", "primary", "-quiet", "-t", "UTF8_STRING", "-i", file.string()},
+            "primary-owner"));
+        waitUntil([&] { return primary("UTF8_STRING") == text; }, 10000);
+    }
+    // What the PRIMARY selection's owner gives for `type`.
+    std::optional<std::string> primary(const std::string& type) const {
+        return selection("primary", type);
     }
     // The types the CLIPBOARD offers.
     std::vector<std::string> clipboardTypes() const {
@@ -436,6 +444,17 @@ class TalvexSession {
     }
 
   private:
+    std::optional<std::string> selection(const std::string& name, const std::string& type) const {
+        const auto out = dir_.path() / "selection.out";
+        std::filesystem::remove(out);
+        const int rc = Process::run({"xclip", "-selection", name, "-o", "-t", type}, x_->env(),
+                                    out.string(), 10000);
+        if (rc != 0) {
+            return std::nullopt;
+        }
+        return read(out);
+    }
+
     std::unique_ptr<Process> start(const std::vector<std::string>& argv, const std::string& name) {
         auto p =
             std::make_unique<Process>(argv, env(), "", (dir_.path() / (name + ".err")).string());
