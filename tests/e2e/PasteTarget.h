@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,19 +81,40 @@ class PasteTarget {
     PasteTarget(const PasteTarget&) = delete;
     PasteTarget& operator=(const PasteTarget&) = delete;
 
-    // Waits until its window shows and takes text, and gives it the focus; false when it never
-    // did within `ms`.
-    bool waitUntilReady(int ms = 60000) {
-        const bool shown = TalvexSession::waitUntil(
+    // Waits until its window shows, has the focus and takes text. Returns nothing when it does,
+    // else what it was still waiting for after `ms`.
+    std::string waitUntilReady(int ms = 60000) {
+        std::string waiting;
+        std::size_t attempt = 0;
+        TalvexSession::waitUntil(
             [&] {
-                window_ = findWindow();
-                return window_ != 0 || !process_->running();
+                if (!process_->running()) {
+                    waiting = "it ended";
+                    return true;
+                }
+                // An application may show more than one window of its class (a popup, say):
+                // each is asked for the focus in turn until one of them has it.
+                const auto windows = findWindows();
+                if (windows.empty()) {
+                    waiting = "no visible window of class " + spec_.windowClass;
+                    return false;
+                }
+                const auto active = activeWindow();
+                if (std::find(windows.begin(), windows.end(), active) == windows.end()) {
+                    const auto next = std::to_string(windows[attempt++ % windows.size()]);
+                    waiting = "window " + next + " is not the active one";
+                    session_.xdotool({"windowactivate", next});
+                    return false;
+                }
+                if (!takesText()) {
+                    waiting = "window " + std::to_string(active) + " does not take text yet";
+                    return false;
+                }
+                waiting.clear();
+                return true;
             },
             ms);
-        if (!shown || window_ == 0 || !session_.activate(window_)) {
-            return false;
-        }
-        return TalvexSession::waitUntil([&] { return takesText(); }, ms);
+        return waiting;
     }
 
     // The text it holds, once that is at least `size` bytes or 10 s have passed.
@@ -160,10 +182,21 @@ post('/notes/ready', '');
         session_.http().script(page + "/ready", {{"body", ""}});
     }
 
-    std::uint32_t findWindow() const {
+    std::vector<std::uint32_t> findWindows() const {
         const auto out = dir() / "search.out";
         Process::run({"xdotool", "search", "--onlyvisible", "--class", spec_.windowClass},
                      session_.x().env(), out.string(), 10000);
+        std::istringstream in(TalvexSession::read(out));
+        std::vector<std::uint32_t> found;
+        for (std::uint32_t id = 0; in >> id;) {
+            found.push_back(id);
+        }
+        return found;
+    }
+
+    std::uint32_t activeWindow() const {
+        const auto out = dir() / "active.out";
+        Process::run({"xdotool", "getactivewindow"}, session_.x().env(), out.string(), 10000);
         std::istringstream in(TalvexSession::read(out));
         std::uint32_t id = 0;
         return in >> id ? id : 0;
@@ -210,6 +243,5 @@ post('/notes/ready', '');
 
     TalvexSession& session_;
     PasteTargetSpec spec_;
-    std::uint32_t window_ = 0;
     std::unique_ptr<Process> process_;
 };

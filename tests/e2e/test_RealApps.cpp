@@ -79,7 +79,8 @@ TEST_P(RealApps, ThePhraseLandsAndTheClipboardAndSelectionComeBackByteForByte) {
     auto& s = start(options);
     target = std::make_unique<PasteTarget>(s, GetParam());
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
-    ASSERT_TRUE(target->waitUntilReady()) << "the application did not come up";
+    const std::string waiting = target->waitUntilReady();
+    ASSERT_EQ(waiting, "") << "the application did not come up";
 
     const std::map<std::string, std::string> copied{
         {"UTF8_STRING", "the user's clipboard — grüße\nline two"},
