@@ -526,6 +526,7 @@ bool correctionApplies(const std::vector<Token>& toks, const std::vector<std::si
         const std::string& word = toks[replacement[r]].word;
         if (isNumberWord(word)) {
             std::vector<std::string> newWords;
+            newWords.reserve(replacement.size());
             for (std::size_t k : replacement) {
                 newWords.push_back(toks[k].word);
             }

@@ -58,11 +58,12 @@ void run(MainQueue& main, const std::string& text, const CleanupPlan& plan,
         return;
     }
     const std::string prefix = "provider=" + rawValue(plan.engine) + " ";
-    CleanupRunner::run(main, text, provider(plan.engine), timeout,
-                       [prefix, done = std::move(done)](std::string cleaned, std::string line,
-                                                        std::optional<CleanupSkip> skip) {
-                           done(std::move(cleaned), prefix + line, std::move(skip));
-                       });
+    CleanupRunner::run(
+        main, text, provider(plan.engine), timeout,
+        [prefix, done = std::move(done)](std::string cleaned, const std::string& line,
+                                         std::optional<CleanupSkip> skip) {
+            done(std::move(cleaned), prefix + line, std::move(skip));
+        });
 }
 
 }  // namespace EngineGate

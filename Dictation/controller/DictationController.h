@@ -137,7 +137,7 @@ class DictationController : public std::enable_shared_from_this<DictationControl
   private:
     explicit DictationController(Services services);
 
-    void transcribed(std::string text, HotkeyMode jobMode);
+    void transcribed(const std::string& text, HotkeyMode jobMode);
     void runDictation(const std::string& raw);
     void cleanupFinished(const std::string& after, const std::string& line,
                          const std::optional<CleanupSkip>& skip, const std::string& raw,

@@ -12,7 +12,7 @@
 #include "DictationKit/Write.h"
 #include "DictationKit/WriteRunner.h"
 
-void DictationController::transcribed(std::string text, HotkeyMode jobMode) {
+void DictationController::transcribed(const std::string& text, HotkeyMode jobMode) {
     if (jobMode == HotkeyMode::write) {
         runWrite(text);
     } else {
@@ -46,8 +46,8 @@ void DictationController::runDictation(const std::string& raw) {
         main_, raw, plan, [this](CleanupEngine e) { return providers_->cleanupProvider(e); },
         Cleanup::timeout,
         weakly(weak_from_this(),
-               [raw, effective](DictationController& s, std::string after, std::string line,
-                                std::optional<CleanupSkip> skip) {
+               [raw, effective](DictationController& s, const std::string& after,
+                                const std::string& line, const std::optional<CleanupSkip>& skip) {
                    s.cleanupFinished(after, line, skip, raw, effective);
                }));
 }
@@ -92,10 +92,11 @@ void DictationController::runWrite(const std::string& instruction) {
     status = Status{Status::Kind::writing};
     WriteRunner::run(
         main_, instruction, providers_->writeProvider(provider), Write::timeout,
-        weakly(weak_from_this(), [provider](DictationController& s, std::optional<std::string> text,
-                                            std::string line, std::optional<WriteFailure> failure) {
-            s.writeFinished(text, line, failure, provider);
-        }));
+        weakly(weak_from_this(),
+               [provider](DictationController& s, const std::optional<std::string>& text,
+                          const std::string& line, const std::optional<WriteFailure>& failure) {
+                   s.writeFinished(text, line, failure, provider);
+               }));
 }
 
 void DictationController::writeFinished(const std::optional<std::string>& text,

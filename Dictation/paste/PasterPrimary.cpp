@@ -21,7 +21,7 @@ bool SystemPaster::usesPrimary(const Job& job) const {
     return services_.primary && !job->rdp && pastesPrimary(job->method);
 }
 
-void SystemPaster::savePrimary(const Job& job, std::function<void()> then) {
+void SystemPaster::savePrimary(const Job& job, const std::function<void()>& then) {
     const std::int64_t start = now();
     const std::int64_t count = services_.primary->changeCount();
     if (primaryMemo_.isOurs(count)) {

@@ -73,7 +73,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     // The PRIMARY selection of targets that paste it (Shift+Insert): saved after the clipboard,
     // written before it, and put back by the clipboard's rules and delays.
     bool usesPrimary(const Job& job) const;
-    void savePrimary(const Job& job, std::function<void()> then);
+    void savePrimary(const Job& job, const std::function<void()>& then);
     void primarySaved(const Job& job, std::int64_t start, std::optional<SavedClipboard> items);
     bool writePrimary(const Job& job);
     void restorePrimaryAfter(const Job& job, std::int64_t ms);
