@@ -36,7 +36,7 @@ using Lines = std::vector<std::string>;
 const std::string recording = "Recording\u2026";
 const std::string transcribing = "Transcribing\u2026";
 const std::string skippedStatus = "Pasted raw (on-device cleanup skipped)";
-const std::string focusChangedStatus = "Copied: focus changed, press \u2318V";
+const std::string focusChangedStatus = "Copied: focus changed, press Ctrl+V";
 
 WhisperResult heard(std::string text, float minNoSpeech = 0.1f, float noSpeech = 0.2f) {
     return {std::move(text), noSpeech, minNoSpeech, false};
@@ -174,7 +174,7 @@ TEST_F(Controller, ReadyStatusFollowsTheDictationKeysTap) {
     EXPECT_EQ(statusText(app->readyStatus()), "Ready");
     hotkey->stop();
     EXPECT_FALSE(app->hotkeyActive());
-    EXPECT_EQ(statusText(app->readyStatus()), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->readyStatus()), "Hotkey off: needs Paste keys (XTest)");
 }
 
 // --- Key down ------------------------------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_F(Controller, CancelWithoutATapShowsTheHotkeyOffStatus) {
     hotkey->onDown();
     hotkey->stop();
     hotkey->onCancel();
-    EXPECT_EQ(statusText(app->status.get()), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->status.get()), "Hotkey off: needs Paste keys (XTest)");
 }
 
 TEST_F(Controller, KeyUpAndCancelActOnlyForTheKeyThatStarted) {
@@ -625,11 +625,11 @@ TEST_F(Controller, SkipNoteAfterAnOnDeviceSkip) {
     // Copied for want of Accessibility: the note is dropped and the copy text stays.
     permissions->accessibility = false;
     dictate("hello again");
-    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Paste keys (XTest) to paste)");
     EXPECT_FALSE(app->skipNote);
     EXPECT_EQ(paster->copies, Lines{"hello again"});
     main.advance(5000);
-    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Paste keys (XTest) to paste)");
 }
 
 TEST_F(Controller, TooLongForOnDeviceIsPastedRaw) {
@@ -971,7 +971,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              permissions->accessibility = false;
              dictate("hello");
          },
-         "Copied (no Accessibility to paste)"},
+         "Copied (no Paste keys (XTest) to paste)"},
         {"focus moved",
          [this] {
              transcriber->enqueue(heard("hello"));
