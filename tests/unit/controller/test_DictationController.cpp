@@ -37,6 +37,7 @@ const std::string recording = "Recording\u2026";
 const std::string transcribing = "Transcribing\u2026";
 const std::string skippedStatus = "Pasted raw (on-device cleanup skipped)";
 const std::string focusChangedStatus = "Copied: focus changed, press Ctrl+V";
+const std::string clipboardNotice = "Could not use the clipboard: nothing pasted";
 
 WhisperResult heard(std::string text, float minNoSpeech = 0.1f, float noSpeech = 0.2f) {
     return {std::move(text), noSpeech, minNoSpeech, false};
@@ -586,7 +587,7 @@ TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
     // The paste takes a while; the dialog follows 0.5 s after it finished.
     main.advance(1000);
     EXPECT_TRUE(windows->confirmations.empty());
-    paster->complete(true);
+    paster->complete(PasteOutcome::pasted);
     EXPECT_EQ(statusText(app->status.get()), "Ready");
     main.advance(499);
     EXPECT_TRUE(windows->confirmations.empty());
@@ -599,7 +600,7 @@ TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
 
     // A second dictation while the dialog is open queues no second dialog.
     dictate("more words");
-    paster->complete(true);
+    paster->complete(PasteOutcome::pasted);
     main.advance(1000);
     EXPECT_EQ(windows->confirmations.size(), 1u);
     EXPECT_EQ(paster->pastes.size(), 2u);
@@ -656,11 +657,34 @@ TEST_F(Controller, FocusMovedAfterKeyUpLeavesTheTextOnTheClipboard) {
     EXPECT_FALSE(app->busy);
 }
 
-TEST_F(Controller, PasterFailureShowsTheFocusChangedStatus) {
-    paster->succeed = false;
+TEST_F(Controller, FocusMovedDuringThePasteShowsTheFocusChangedStatus) {
+    paster->outcome = PasteOutcome::focusMoved;
     dictate("hello world");
     EXPECT_EQ(paster->pastes.size(), 1u);
     EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
+    EXPECT_EQ(app->notice.get(), "");
+}
+
+TEST_F(Controller, ClipboardThatCannotBeWrittenShowsItsOwnNoticeForFourSeconds) {
+    paster->completeAtOnce = false;
+    dictate("hello world");
+    ASSERT_EQ(paster->waiting(), 1u);
+    sounds->played.clear();
+    logs.clear();
+    paster->complete(PasteOutcome::clipboardFailed);
+    EXPECT_EQ(logs.lines(), Lines{"nothing pasted: the clipboard could not be used"});
+    EXPECT_EQ(app->notice.get(), clipboardNotice);
+    EXPECT_EQ(statusText(app->status.get()), clipboardNotice);
+    EXPECT_EQ(sounds->played, Lines{"refusal"});
+    EXPECT_TRUE(preview->bubbleWindow.visible);
+    EXPECT_FALSE(app->busy);
+    EXPECT_TRUE(paster->copies.empty()) << "nothing is left on the clipboard to paste by hand";
+    main.advance(3999);
+    EXPECT_EQ(statusText(app->status.get()), clipboardNotice);
+    main.advance(1);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_FALSE(preview->bubbleWindow.visible);
 }
 
 TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
@@ -980,12 +1004,19 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              transcribe();
          },
          focusChangedStatus},
-        {"paster failed",
+        {"focus moved during the paste",
          [this] {
-             paster->succeed = false;
+             paster->outcome = PasteOutcome::focusMoved;
              dictate("hello");
          },
          focusChangedStatus},
+        {"clipboard not written",
+         [this] {
+             paster->outcome = PasteOutcome::clipboardFailed;
+             dictate("hello");
+             main.advance(4000);
+         },
+         "Ready"},
         {"write pasted",
          [this] {
              confirm(CleanupEngine::claude);

@@ -39,6 +39,8 @@ TEST(Status, EachStatusReadsAsItsText) {
         {{Kind::cleanupSkipped}, "Pasted raw (on-device cleanup skipped)"},
         {Status::showing("Add an OpenAI key in Settings"), "Add an OpenAI key in Settings"},
         {Status::showing("Two\nlines"), "Two\nlines"},
+        {Status::showing(Status::clipboardFailedNotice),
+         "Could not use the clipboard: nothing pasted"},
     };
     std::set<std::string> texts;
     for (const Case& c : cases) {
