@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "DictationKit/CleanupEngine.h"
+#include "DictationKit/PlatformWords.h"
 
 // What the user is told about where a transcript goes for each engine.
 namespace Disclosure {
@@ -17,10 +18,10 @@ inline constexpr std::string_view openai =
     "Cleanup sends your transcript text to OpenAI using your own API key, under your OpenAI "
     "account, to remove filler words and fix punctuation. It never adds content. If it fails or "
     "is slower than 3 s, your raw words are pasted. Turn it off anytime. Check important text.";
-inline constexpr std::string_view onDevice =
-    "Cleanup uses on-device AI (Apple Intelligence) to remove filler words and fix punctuation. "
-    "It never adds content. If it's unsure or slower than 3 s, your raw words are pasted. Turn it "
-    "off anytime. Check important text.";
+inline const std::string onDevice =
+    "Cleanup uses on-device AI (" + std::string(PlatformWords::here().onDeviceEngine) +
+    ") to remove filler words and fix punctuation. It never adds content. If it's unsure or "
+    "slower than 3 s, your raw words are pasted. Turn it off anytime. Check important text.";
 inline constexpr std::string_view off = "Cleanup is off: your raw words are pasted.";
 inline constexpr std::string_view onDeviceTitle = "On-device cleanup";
 inline constexpr std::string_view checkImportant = "Check important text.";

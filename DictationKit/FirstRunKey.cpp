@@ -1,12 +1,13 @@
 #include "DictationKit/FirstRunKey.h"
 
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Text.h"
 
 namespace FirstRunKey {
 
 namespace {
 
-constexpr std::int64_t rightCommand = 54;
+constexpr std::int64_t rightSuper = 54;
 constexpr std::int64_t rightControl = 62;
 
 }  // namespace
@@ -91,7 +92,7 @@ bool seedChosen(const std::optional<std::string>& storedEngine,
 }
 
 std::int64_t defaultWriteKey(std::int64_t dictation) {
-    return dictation == rightCommand ? rightControl : rightCommand;
+    return dictation == rightSuper ? rightControl : rightSuper;
 }
 
 std::string message(CleanupEngine engine, const std::string& app) {
@@ -109,8 +110,8 @@ std::string message(CleanupEngine engine, const std::string& app) {
             break;
     }
     return app +
-           " can clean up your dictation with your own Anthropic or OpenAI API key, or on this "
-           "Mac with on-device cleanup.";
+           " can clean up your dictation with your own Anthropic or OpenAI API key, or on this " +
+           std::string(PlatformWords::here().computer) + " with on-device cleanup.";
 }
 
 std::string fieldLabel(CleanupEngine engine) {

@@ -98,7 +98,7 @@ Outcome outcome(const Action& action);
 bool seedChosen(const std::optional<std::string>& storedEngine,
                 const std::optional<std::string>& storedCloudProvider, bool rawMode);
 
-// Right Command, or Right Control when the hold-to-talk key is Right Command.
+// Right Super, or Right Control when the hold-to-talk key is Right Super.
 std::int64_t defaultWriteKey(std::int64_t dictation);
 
 // The first-run key window's message for `engine`; `app` is the application name.

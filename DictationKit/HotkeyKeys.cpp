@@ -2,6 +2,22 @@
 
 namespace HotkeyKeys {
 
+std::vector<Key> selectableWith(const PlatformWords& words) {
+    std::vector<Key> keys{
+        {rightAlt, std::string(words.rightAltKey), true, false},
+        {rightSuper, std::string(words.rightSuperKey), true, true},
+        {62, "Right Control", true, true},
+        {60, "Right Shift", true, true},
+    };
+    if (words.fnKey) {
+        keys.push_back({fnGlobe, "Fn / Globe", true, false});
+    }
+    keys.insert(
+        keys.end(),
+        {{105, "F13", false, false}, {107, "F14", false, false}, {113, "F15", false, false}});
+    return keys;
+}
+
 std::string label(std::int64_t code) {
     for (const Key& key : selectable) {
         if (key.code == code) {
@@ -9,6 +25,15 @@ std::string label(std::int64_t code) {
         }
     }
     return "key " + std::to_string(code);
+}
+
+bool offered(std::int64_t code) {
+    for (const Key& key : selectable) {
+        if (key.code == code) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::uint64_t> flagBit(std::int64_t code) {

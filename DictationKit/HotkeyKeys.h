@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "DictationKit/PlatformWords.h"
+
 // The data behind the hotkey monitor: the keys a user can pick, with their labels, and the
 // side-specific flag bit that tells whether a modifier key is down.
 namespace HotkeyKeys {
@@ -16,16 +18,23 @@ struct Key {
     bool passesThrough;
 };
 
-// The selectable keys, in the order the pickers offer them.
-inline const std::vector<Key> selectable{
-    {61, "Right Option", true, false}, {54, "Right Command", true, true},
-    {62, "Right Control", true, true}, {60, "Right Shift", true, true},
-    {63, "Fn / Globe", true, false},   {105, "F13", false, false},
-    {107, "F14", false, false},        {113, "F15", false, false},
-};
+// The key codes with a platform-dependent label or offer.
+inline constexpr std::int64_t rightAlt = 61;
+inline constexpr std::int64_t rightSuper = 54;
+inline constexpr std::int64_t fnGlobe = 63;
 
-// The label of a key code: the table's label, or "key " + the code for any other key.
+// The keys a user can pick where `words` are the platform's words, in the order the pickers
+// offer them: Fn / Globe only where the platform has that key.
+std::vector<Key> selectableWith(const PlatformWords& words);
+
+// The selectable keys of this platform.
+inline const std::vector<Key> selectable = selectableWith(PlatformWords::here());
+
+// The label of a key code: the label of `selectable`, or "key " + the code for any other key.
 std::string label(std::int64_t code);
+
+// Whether the pickers offer `code`.
+bool offered(std::int64_t code);
 
 struct FlagBit {
     std::int64_t code;
@@ -33,12 +42,12 @@ struct FlagBit {
 };
 
 // The device-dependent flag bit of each modifier key the monitor can watch. Testing the key's
-// own side-specific bit lets Right Option be held while Left Option works normally.
+// own side-specific bit lets Right Alt be held while Left Alt works normally.
 inline const std::vector<FlagBit> flagBits{
-    {54, 0x10},      // Right Command
-    {58, 0x20},      // Left Option
+    {54, 0x10},      // Right Super (Command)
+    {58, 0x20},      // Left Alt (Option)
     {60, 0x04},      // Right Shift
-    {61, 0x40},      // Right Option
+    {61, 0x40},      // Right Alt (Option)
     {62, 0x2000},    // Right Control
     {63, 0x800000},  // Fn: the secondary-function flag
 };

@@ -1,5 +1,7 @@
 #include "DictationKit/OnDeviceAvailability.h"
 
+#include "DictationKit/PlatformWords.h"
+
 std::string OnDeviceAvailability::text() const {
     switch (kind) {
         case Kind::available:
@@ -14,7 +16,7 @@ std::string OnDeviceAvailability::text() const {
             return "On-device cleanup unavailable: your Mac's language isn't supported by Apple "
                    "Intelligence";
         case Kind::unsupported:
-            return "On-device cleanup needs macOS 26";
+            return "On-device cleanup needs " + std::string(PlatformWords::here().onDeviceNeeds);
         case Kind::other:
             return "On-device cleanup unavailable: " + detail;
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Text.h"
 
 #ifndef TALVEX_SUPPORT_EMAIL
@@ -143,7 +144,7 @@ std::string body(const std::string& version, const std::string& os, CleanupEngin
     std::string text =
         "Describe the problem here (please don't paste private text):\n\n\n---\nApp version: " +
         version;
-    text += "\nmacOS: " + os;
+    text += "\n" + std::string(PlatformWords::here().systemName) + ": " + os;
     text += "\nCleanup engine: " + label(engine);
     text += "\nLast on-device skip reason: " + lastSkip.value_or("none");
     text += "\n";

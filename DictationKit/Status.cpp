@@ -1,5 +1,6 @@
 #include "DictationKit/Status.h"
 
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Write.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string fixedText(Status::Kind kind) {
         case Kind::ready:
             return "Ready";
         case Kind::hotkeyOff:
-            return "Hotkey off: needs Accessibility";
+            return "Hotkey off: needs " + std::string(PlatformWords::here().pastePermission);
         case Kind::nothingHeard:
             return "Ready (nothing heard)";
         case Kind::tooShortOrQuiet:
@@ -44,9 +45,10 @@ std::string fixedText(Status::Kind kind) {
         case Kind::writing:
             return std::string(Write::bubbleText);
         case Kind::copiedNoAccessibility:
-            return "Copied (no Accessibility to paste)";
+            return "Copied (no " + std::string(PlatformWords::here().pastePermission) +
+                   " to paste)";
         case Kind::focusChanged:
-            return "Copied: focus changed, press \u2318V";
+            return "Copied: focus changed, press " + std::string(PlatformWords::here().pasteChord);
         case Kind::cleanupSkipped:
             return "Pasted raw (on-device cleanup skipped)";
         case Kind::notice:

@@ -49,6 +49,10 @@ struct Status {
         return status;
     }
 
+    // The notice of a paste that could not write the clipboard.
+    static inline const std::string clipboardFailedNotice =
+        "Could not use the clipboard: nothing pasted";
+
     Kind kind = Kind::starting;
     // The whole percentage downloaded (downloadingModel), absent until the first progress.
     std::optional<int> percent;

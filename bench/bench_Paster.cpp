@@ -137,8 +137,9 @@ void BM_LocalPasteKeyUpToKeys(benchmark::State& state) {
         }
         std::promise<void> done;
         const auto keyUp = std::chrono::steady_clock::now();
-        main.async(
-            [&] { paster->paste("dictated text", target, 0, [&](bool) { done.set_value(); }); });
+        main.async([&] {
+            paster->paste("dictated text", target, 0, [&](PasteOutcome) { done.set_value(); });
+        });
         done.get_future().wait();
         state.SetIterationTime(std::chrono::duration<double>(keys->last() - keyUp).count());
         // Let the restore (300 ms after the keys) finish before the next round.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DictationKit/CleanupEngine.h"
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Status.h"
 
 // What the menu-bar icon shows, in order of precedence.
@@ -65,7 +66,8 @@ struct MenuState {
 };
 
 // The suffix of the on-device row where that engine cannot be chosen.
-inline const std::string onDeviceUnsupportedSuffix = " (needs macOS 26)";
+inline const std::string onDeviceUnsupportedSuffix =
+    " (needs " + std::string(PlatformWords::here().onDeviceNeeds) + ")";
 
 // The menu, top to bottom.
 std::vector<MenuRow> menuRows(const MenuState& state);

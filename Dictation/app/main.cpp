@@ -73,6 +73,7 @@ ApplicationViews views() {
 
 int main(int argc, char** argv) {
     registerDefaultPreferences();
+    forgetUnofferedHotkeys(PreferenceStore::standard());
 
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(BuildInfo::appId));

@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Dictation/base/Log.h"
+#include "DictationKit/HotkeyKeys.h"
+
 namespace {
 
 // A preference that is no delay, with the value answered while the user never set it, if any.
@@ -116,4 +119,22 @@ std::int64_t effectiveWriteKeyCode(const PreferenceStore& store) {
     const bool armed = WriteHotkey::armed(store.boolean(WriteHotkey::enabledKey), write,
                                           store.integer(PrefKey::hotkeyCode));
     return armed ? write : -1;
+}
+
+void forgetUnofferedHotkeys(PreferenceStore& store) {
+    if (HotkeyKeys::offered(HotkeyKeys::fnGlobe)) {
+        return;
+    }
+    const std::string hotkey = PrefKey::hotkeyCode;
+    if (store.optionalInteger(hotkey) == HotkeyKeys::fnGlobe) {
+        store.remove(hotkey);
+        log(hotkey + ": Fn / Globe is not a key here, back to the default " +
+            HotkeyKeys::label(store.integer(hotkey)));
+    }
+    if (store.optionalInteger(PrefKey::writeHotkeyCode) == HotkeyKeys::fnGlobe) {
+        const std::int64_t fallback = FirstRunKey::defaultWriteKey(store.integer(hotkey));
+        store.setInteger(PrefKey::writeHotkeyCode, fallback);
+        log(PrefKey::writeHotkeyCode + ": Fn / Globe is not a key here, back to the default " +
+            HotkeyKeys::label(fallback));
+    }
 }

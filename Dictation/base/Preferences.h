@@ -85,3 +85,8 @@ PasteTiming rdpPasteTiming(const PreferenceStore& store);
 // The key the Write key monitor watches: the stored Write key when Write mode is on, a key is
 // set and it is not the hold-to-talk key; -1 (no Write key) otherwise.
 std::int64_t effectiveWriteKeyCode(const PreferenceStore& store);
+
+// A stored hotkey or Write key that names a key this platform's pickers do not offer (Fn / Globe
+// where there is no such key) is removed, so the key's default applies; one log line each.
+// Called once at start, after the defaults are registered.
+void forgetUnofferedHotkeys(PreferenceStore& store);

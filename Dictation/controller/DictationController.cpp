@@ -199,7 +199,23 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
     }
     const std::int64_t preMs = main_.nowMs() - start;
     paster_->paste(shaped, pasteTarget, preMs,
-                   weakly(weak_from_this(), [](DictationController& s, bool pasted) {
-                       s.finish(pasted ? ready : Status{Status::Kind::focusChanged});
+                   weakly(weak_from_this(), [](DictationController& s, PasteOutcome outcome) {
+                       s.pasteFinished(outcome);
                    }));
+}
+
+void DictationController::pasteFinished(PasteOutcome outcome) {
+    switch (outcome) {
+        case PasteOutcome::pasted:
+            finish(ready);
+            return;
+        case PasteOutcome::focusMoved:
+            finish({Status::Kind::focusChanged});
+            return;
+        case PasteOutcome::clipboardFailed:
+            log("nothing pasted: the clipboard could not be used");
+            finish(ready);
+            showNotice(Status::clipboardFailedNotice);
+            return;
+    }
 }

@@ -119,6 +119,9 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     void clearNotice(const std::string& text);
     // Dictated text is flattened to one line; Write replies keep their line breaks.
     void paste(const std::string& text, bool keepLineBreaks);
+    // Ends the attempt by the paste's outcome: "Ready", the focus-changed status, or the
+    // clipboard notice when nothing could be pasted.
+    void pasteFinished(PasteOutcome outcome);
     // Queues one cloud confirmation dialog, unless one is queued or open already.
     void askCloudConfirmation(CleanupEngine engine, ConsentDialog dialog);
 

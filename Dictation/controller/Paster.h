@@ -7,18 +7,22 @@
 
 #include "DictationKit/FocusTarget.h"
 
+// How a paste ended: the paste keys were posted; the focus moved before them and the text was
+// left on the clipboard; or the clipboard (or the selection the target pastes) could not be
+// written, so nothing was pasted and no keys were posted.
+enum class PasteOutcome { pasted, focusMoved, clipboardFailed };
+
 // Puts finished text into the focused application, saving and restoring the clipboard. Every
 // operation starts on the main thread; the controller is its only caller.
 class Paster {
   public:
-    using Done = std::function<void(bool pasted)>;
+    using Done = std::function<void(PasteOutcome outcome)>;
     using KeyCodeSource = std::function<std::int64_t()>;
     virtual ~Paster() = default;
 
     // Pastes `text` into `target`. `preMs` is the time the controller spent on its own checks
     // before this call (the "pre" step of the paste log). `done` runs exactly once on the main
-    // thread: true once the paste keys were posted, false when the text was left on the
-    // clipboard because the focus moved.
+    // thread with the paste's outcome.
     virtual void paste(const std::string& text, const std::optional<FocusTarget>& target,
                        std::int64_t preMs, Done done) = 0;
     // Leaves `text` on the clipboard for the user to paste by hand.

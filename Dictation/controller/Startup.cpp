@@ -85,7 +85,7 @@ void Startup::setUp() {
     setUpDone_ = true;
     Permissions& permissions = app_->permissions();
     if (!permissions.inputMonitoringGranted()) {
-        log("requesting Input Monitoring: " + text(permissions.requestInputMonitoring()));
+        log("requesting the keyboard watch: " + text(permissions.requestInputMonitoring()));
     }
     if (!permissions.accessibilityTrusted()) {
         permissions.accessibilityTrustedWithPrompt();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Dictation/base/Log.h"
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Text.h"
 
 namespace {
@@ -157,7 +158,8 @@ void APIKeyStore::saveAPIKey(const std::string& input, CleanupEngine engine,
         const bool ok = self->save(key, account);
         self->main_.async([self, ok, engine, source, completion] {
             log(source + ": provider=" + rawValue(engine) + " API key " +
-                (ok ? "saved to" : "FAILED to save to") + " Keychain");
+                (ok ? "saved to " : "FAILED to save to ") +
+                std::string(PlatformWords::here().keyStore));
             self->changes_.set(self->changes_.get() + 1);
             if (ok) {
                 std::function<void(CleanupEngine)> ask;
@@ -188,7 +190,8 @@ void APIKeyStore::removeAPIKey(CleanupEngine engine,
         self->main_.async([self, stillPresent, engine, completion] {
             completion(stillPresent);
             log("settings: provider=" + rawValue(engine) + " API key " +
-                (stillPresent ? "FAILED to remove from" : "removed from") + " Keychain");
+                (stillPresent ? "FAILED to remove from " : "removed from ") +
+                std::string(PlatformWords::here().keyStore));
             self->changes_.set(self->changes_.get() + 1);
         });
     });

@@ -21,7 +21,7 @@ void SystemPaster::pasteLocal(const Job& job) {
     if (usesPrimary(job) && !writePrimary(job)) {
         // Pressing the keys now would paste whatever the selection held before.
         log("paste failed: the primary selection could not be written; no keys posted");
-        job->done(false);
+        job->done(PasteOutcome::clipboardFailed);
         return;
     }
     const auto count = writeText(job->text, ClipboardMarkers::forTarget(false, false));
@@ -29,7 +29,7 @@ void SystemPaster::pasteLocal(const Job& job) {
         // Pressing the keys now would paste whatever the clipboard held before.
         log("paste failed: the clipboard could not be written; no keys posted");
         restorePrimaryAfter(job, 0);
-        job->done(false);
+        job->done(PasteOutcome::clipboardFailed);
         return;
     }
     job->ourCount = *count;
@@ -60,7 +60,7 @@ void SystemPaster::focusMoved(const Job& job) {
     restorePrimaryAfter(job, 0);
     copy(job->text);
     log("paste skipped: focus changed before the keys; text left on the clipboard");
-    job->done(false);
+    job->done(PasteOutcome::focusMoved);
 }
 
 void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
@@ -80,7 +80,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);
     }
-    job->done(true);
+    job->done(PasteOutcome::pasted);
 
     restorePrimaryAfter(job, job->timing.restoreMs);
     switch (job->restore) {

@@ -38,7 +38,7 @@ void SystemPaster::pasteRDP(const Job& job) {
     item.setDataProvider(rdp, {PasteboardTypeString});
     if (!services_.pasteboard->writeObjects({item})) {
         log("paste failed: the clipboard could not be written; no keys posted");
-        job->done(false);
+        job->done(PasteOutcome::clipboardFailed);
         return;
     }
     rdp->ourCount = services_.pasteboard->changeCount();
@@ -183,7 +183,7 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);
     }
-    job->done(true);
+    job->done(PasteOutcome::pasted);
 
     rdp->chordMs = chordMs;
     decide(rdp);

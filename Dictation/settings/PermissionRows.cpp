@@ -1,5 +1,7 @@
 #include "Dictation/settings/PermissionRows.h"
 
+#include "DictationKit/PlatformWords.h"
+
 namespace PermissionRows {
 
 namespace {
@@ -23,14 +25,14 @@ std::vector<Shown> rows(const States& states, const std::string& app) {
     const bool accessibility = states.accessibilityTrusted || states.hotkeyLive;
     const bool inputMonitoring = states.inputMonitoringGranted || states.hotkeyLive;
     const bool denied = refused(states.microphone);
+    const PlatformWords& words = PlatformWords::here();
     return {
         {Row::microphone, microphone,
          denied ? "Microphone: access denied, turn " + app + " on in Settings" : "Microphone",
          denied ? "Open Microphone Settings" : buttonTitle(microphone)},
         {Row::accessibility, accessibility,
-         "Device Control and Data Access / Accessibility (hotkey + paste)",
-         buttonTitle(accessibility)},
-        {Row::inputMonitoring, inputMonitoring, "Input Monitoring (hotkey)",
+         std::string(words.pastePermissionRow) + " (hotkey + paste)", buttonTitle(accessibility)},
+        {Row::inputMonitoring, inputMonitoring, std::string(words.keyboardPermission) + " (hotkey)",
          buttonTitle(inputMonitoring)},
     };
 }

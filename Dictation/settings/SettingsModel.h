@@ -12,6 +12,7 @@
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/Observable.h"
 #include "DictationKit/PasteKeys.h"
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Subscription.h"
 
 class PreferenceStore;
@@ -36,12 +37,13 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     SettingsModel(const SettingsModel&) = delete;
     SettingsModel& operator=(const SettingsModel&) = delete;
 
-    // "Saving…", "Saved to Keychain.", … (also the login item's failure).
+    // "Saving…", "Saved to keyring.", … (also the login item's failure).
+    static inline const std::string keyStore{PlatformWords::here().keyStore};
     static inline const std::string savingMessage = "Saving\u2026";
-    static inline const std::string savedMessage = "Saved to Keychain.";
-    static inline const std::string saveFailedMessage = "Could not save to Keychain.";
+    static inline const std::string savedMessage = "Saved to " + keyStore + ".";
+    static inline const std::string saveFailedMessage = "Could not save to " + keyStore + ".";
     static inline const std::string removedMessage = "Removed.";
-    static inline const std::string removeFailedMessage = "Could not remove from Keychain.";
+    static inline const std::string removeFailedMessage = "Could not remove from " + keyStore + ".";
     static inline const std::string loginItemPrefix = "Launch at login: ";
 
     // --- Fields (read them; change them through the operations below) -------------------

@@ -9,11 +9,13 @@
 #include "Dictation/views/APIKeyField.h"
 #include "Dictation/views/ViewStyle.h"
 #include "DictationKit/FirstRunKey.h"
+#include "DictationKit/PlatformWords.h"
 
 namespace {
 
 constexpr int windowWidth = 460;
-const char* const failureText = "Could not save to Keychain.";
+const std::string failureText =
+    "Could not save to " + std::string(PlatformWords::here().keyStore) + ".";
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -53,7 +55,7 @@ FirstRunKeyView::FirstRunKeyView(std::shared_ptr<FirstRunKeyModel> model)
     openAI_->setChecked(model_->useOpenAI.get());
     layout->addWidget(openAI_);
 
-    failed_ = new QLabel(QString::fromUtf8(failureText), this);
+    failed_ = new QLabel(text(failureText), this);
     failed_->setObjectName("failed");
     ViewStyle::caption(*failed_);
     ViewStyle::colour(*failed_, ViewStyle::orange);

@@ -23,6 +23,7 @@
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/EngineGate.h"
 #include "DictationKit/FirstRunKey.h"
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/Report.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
@@ -201,7 +202,9 @@ std::string SettingsView::engineEntryLabel(CleanupEngine engine, bool selectable
         case CleanupEngine::openai:
             return "Cloud: " + label(engine);
         case CleanupEngine::onDevice:
-            return selectable ? "On-device" : "On-device (needs macOS 26)";
+            return selectable ? "On-device"
+                              : "On-device (needs " +
+                                    std::string(PlatformWords::here().onDeviceNeeds) + ")";
         case CleanupEngine::off:
             return "Off (raw)";
     }
@@ -209,8 +212,9 @@ std::string SettingsView::engineEntryLabel(CleanupEngine engine, bool selectable
 }
 
 std::string SettingsView::keyLine(CleanupEngine provider, bool stored) {
-    return company(provider) +
-           (stored ? " API key: stored in Keychain \u2713" : " API key: none (raw text is pasted)");
+    return company(provider) + (stored ? " API key: stored in " +
+                                             std::string(PlatformWords::here().keyStore) + " \u2713"
+                                       : " API key: none (raw text is pasted)");
 }
 
 std::string SettingsView::privacyLinkText(CleanupEngine engine) {
@@ -392,7 +396,7 @@ QWidget* SettingsView::pasteSection() {
 
     form->addRow(subheadline("Remote Desktop", box));
     form->addRow(
-        secondaryCaption(box, "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos)."));
+        secondaryCaption(box, std::string(PlatformWords::here().remoteDesktopClients) + "."));
     restoreRDP_ = delayRow(
         PrefKey::restoreDelayRDP, [this](std::int64_t ms) { model_->setRestoreRDP(ms); }, box);
     restoreRDP_->setObjectName(QStringLiteral("restoreRDP"));
@@ -417,10 +421,9 @@ QWidget* SettingsView::pasteSection() {
     refocusRDP_ = toggle("Refocus Remote Desktop before paste", "refocusRDP", box);
     connect(refocusRDP_, &QCheckBox::toggled, this, [this](bool on) { model_->setRefocusRDP(on); });
     form->addRow(refocusRDP_);
-    form->addRow(
-        secondaryCaption(box,
-                         "Talvex switches to itself and back (about 0.1 s) so Windows App picks "
-                         "up the new text before the paste keys."));
+    form->addRow(secondaryCaption(box, "Talvex switches to itself and back (about 0.1 s) so " +
+                                           std::string(PlatformWords::here().remoteDesktopClient) +
+                                           " picks up the new text before the paste keys."));
     return box;
 }
 

@@ -26,7 +26,7 @@ TEST_F(WriteMode, TheReplyLandsWithItsLineBreaksAndAFailurePastesNothing) {
     options.preferences["cloudProvider"] = "claude";
     options.preferences["claudeConfirmed"] = true;
     options.preferences["writeModeEnabled"] = true;
-    options.preferences["writeHotkeyCode"] = 54;  // Right Command: Super_R
+    options.preferences["writeHotkeyCode"] = 54;  // Right Super: Super_R
     options.launch = false;
     auto& s = start(options);
     ASSERT_TRUE(s.secrets().store("app.talvex.Talvex", "anthropic", key));

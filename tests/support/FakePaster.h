@@ -21,7 +21,7 @@ class FakePaster final : public Paster {
                std::int64_t preMs, Done done) override {
         pastes.push_back({text, target, preMs, source_ ? source_() : -1});
         if (completeAtOnce) {
-            done(succeed);
+            done(outcome);
         } else {
             pending_.push_back(std::move(done));
         }
@@ -32,10 +32,10 @@ class FakePaster final : public Paster {
     void setHotkeyCodeSource(KeyCodeSource source) override { source_ = std::move(source); }
 
     // Finishes the oldest paste still waiting.
-    void complete(bool pasted) {
+    void complete(PasteOutcome ending) {
         Done done = std::move(pending_.front());
         pending_.erase(pending_.begin());
-        done(pasted);
+        done(ending);
     }
     std::size_t waiting() const { return pending_.size(); }
     std::int64_t hotkeyCode() const { return source_ ? source_() : -1; }
@@ -45,7 +45,8 @@ class FakePaster final : public Paster {
     int prepares = 0;
     int warmUps = 0;
     bool completeAtOnce = true;
-    bool succeed = true;
+    // How the pastes completed at once end.
+    PasteOutcome outcome = PasteOutcome::pasted;
 
   private:
     KeyCodeSource source_;

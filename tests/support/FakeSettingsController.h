@@ -35,7 +35,7 @@ class FakeSettingsController final : public SettingsController {
     void setEngine(CleanupEngine e) override {
         calls.push_back("setEngine " + rawValue(e));
         if (e == CleanupEngine::onDevice && !onDeviceSelectable) {
-            engineMessage_ = "On-device cleanup needs macOS 26.";
+            engineMessage_ = OnDeviceAvailability::unsupported.text() + ".";
             return;
         }
         engineMessage_ = "";

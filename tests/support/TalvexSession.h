@@ -43,8 +43,8 @@
 class TalvexSession {
   public:
     // The keycodes the tests press (X keycodes of the default Xvfb keymap).
-    static constexpr int rightAlt = 108;    // Right Option, the default hold-to-talk key
-    static constexpr int rightSuper = 134;  // Right Command
+    static constexpr int rightAlt = 108;    // Right Alt, the default hold-to-talk key
+    static constexpr int rightSuper = 134;  // Right Super
     static constexpr int rightCtrl = 105;   // Right Control
     static constexpr int letterA = 38;
     static constexpr int letterB = 56;

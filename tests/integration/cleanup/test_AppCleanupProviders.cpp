@@ -68,7 +68,7 @@ TEST(AppCleanupProviders, BuildsTheProviderOfEachEngineAndUse) {
                                    "cleanup provider=openai failed: status=500 reason=unparsed",
                                    "write failed: status=500 error=-",
                                    "write provider=openai failed: status=500 reason=unparsed",
-                                   "on-device cleanup: On-device cleanup needs macOS 26"}));
+                                   "on-device cleanup: On-device cleanup needs a local model"}));
     OnDeviceServiceAdapter service(runtime);
     EXPECT_EQ(service.availability(), OnDeviceAvailability::unsupported);
     EXPECT_EQ(service.contextSize(), 4096);

@@ -60,7 +60,7 @@ TEST_F(OnboardingApp, FirstLaunchShowsTheKeyWindowThenTheKeysThenGetsReady) {
     EXPECT_EQ(prefs.value("providerChosen", false), true);
     EXPECT_EQ(prefs.value("writeHotkeyCode", 0), 54);
     EXPECT_EQ(prefs.value("writeModeEnabled", false), true);
-    EXPECT_TRUE(s.log().find("write key -> Right Command") != std::string::npos);
+    EXPECT_TRUE(s.log().find("write key -> Right Super") != std::string::npos);
     // Every grant holds on a real X server: the permissions window stays shut.
     EXPECT_FALSE(s.visibleWindow("Talvex Permissions").has_value());
 
@@ -95,7 +95,7 @@ TEST_F(OnboardingApp, AKeySavedInTheWindowGoesToTheSecretServiceAndAsksForTheCon
     // The key field has the focus when the window opens.
     s.xdotool({"type", "--delay", "15", "sk-ant-e2e-onboarding"});
     key(s, "Return");
-    EXPECT_TRUE(s.waitForLog("first-run: provider=claude API key saved to Keychain"));
+    EXPECT_TRUE(s.waitForLog("first-run: provider=claude API key saved to keyring"));
     EXPECT_TRUE(TalvexSession::waitUntil(
         [&] { return s.secrets().lookup(service, "anthropic").has_value(); }, 10000));
     EXPECT_EQ(s.secrets().lookup(service, "anthropic"), "sk-ant-e2e-onboarding");

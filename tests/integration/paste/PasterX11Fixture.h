@@ -119,9 +119,9 @@ class PasterX11Test : public testing::Test {
     // Starts a paste into `target`; the result lands in `result`.
     void paste(const std::string& text, std::optional<FocusTarget> target) {
         result.reset();
-        paster->paste(text, target, 0, [this](bool pasted) {
+        paster->paste(text, target, 0, [this](PasteOutcome outcome) {
             EXPECT_FALSE(result.has_value()) << "done called twice";
-            result = pasted;
+            result = outcome;
         });
     }
     // Pastes into the frontmost application and runs until the paste has written its text
@@ -226,7 +226,7 @@ class PasterX11Test : public testing::Test {
     std::shared_ptr<ThreadPool> reads = std::make_shared<ThreadPool>("user-initiated", 2);
     std::shared_ptr<ManualQueue> pasteQueue = std::make_shared<ManualQueue>("paste");
     std::shared_ptr<SystemPaster> paster;
-    std::optional<bool> result;
+    std::optional<PasteOutcome> result;
 
   private:
     int files_ = 0;

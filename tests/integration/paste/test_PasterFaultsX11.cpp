@@ -12,7 +12,7 @@ class PasterFaultsX11 : public PasterX11Test {
     // Runs the paste keys and waits until the window holds `typed`.
     void keysLand(const std::string& typed) {
         advance(50);
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         EXPECT_EQ(window.waitForText([&](const std::string& t) { return t == typed; }), typed);
     }
 

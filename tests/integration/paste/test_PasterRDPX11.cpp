@@ -70,7 +70,7 @@ TEST_F(PasterRDPX11, TheUsersClipboardComesBackOnlyAfterTheClientsRead) {
         }
         const int keysBefore = client.pasteKeys();
         advance(RDPSync::chordDelayMs - elapsed);  // the keys go 150 ms after the write
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         ASSERT_TRUE(client.waitForPasteKeys(keysBefore + 1)) << "the keys never reached it";
         const std::int64_t keysAt = main.nowMs();
         if (c.afterKeysMs) {
@@ -143,7 +143,7 @@ TEST_F(PasterRDPX11, TheRefocusBringsTheHelperWindowThenTheClientToTheFront) {
     EXPECT_NE(refocus.find("target frontmost after "), std::string::npos) << refocus;
 
     advance(RDPSync::chordDelayMs);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     ASSERT_TRUE(client.waitForPasteKeys(1));
     advance(20);
     client.read();

@@ -116,7 +116,7 @@ TEST_F(PasterTerminalsX11, ThePhraseLandsInTheTerminalAndTheClipboardAndSelectio
         const auto primaryBefore = primary->changeCount();
         pasteAndWaitForWrite(phrase);
         advance(50);  // the paste delay: the keys go now
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         const auto got = waitForBytes(out, phrase.size());
         EXPECT_EQ(got, phrase);
         EXPECT_EQ(got.find('\x16'), std::string::npos) << "Ctrl+V reached the terminal";

@@ -46,7 +46,7 @@ TEST_F(PasterLocalX11, TextLandsAndTheUsersClipboardComesBackByteForByte) {
         const std::string dictated = std::string("dictated ") + c.name + " ✓ ";
         const auto ours = pasteAndWaitForWrite(dictated);
         advance(50);  // the paste delay: the keys go now
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         typed += dictated;
         EXPECT_EQ(window.waitForText([&](const std::string& t) { return t == typed; }), typed);
         EXPECT_NE(line("paste rdp=false").find("restore=on saved=1 item(s) prev=paste"),

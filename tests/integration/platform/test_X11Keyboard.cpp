@@ -57,7 +57,7 @@ TEST_F(X11Keyboard, SeesRightAltF13AndLettersWithTheirCodesAndFlags) {
     xdotool({"key", "38"});
     ASSERT_TRUE(waitForEvents(8));
     const std::vector<KeyEvent> expected{
-        {KeyEventType::flagsChanged, 61, 0x80040, 0},  // Right Option down
+        {KeyEventType::flagsChanged, 61, 0x80040, 0},  // Right Alt down
         {KeyEventType::flagsChanged, 58, 0x80060, 0},  // Left Option down as well
         {KeyEventType::flagsChanged, 58, 0x80040, 0},
         {KeyEventType::flagsChanged, 61, 0, 0},

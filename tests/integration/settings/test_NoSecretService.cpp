@@ -46,7 +46,7 @@ TEST_P(NoSecretService, SavesFailAndReadsGiveNothing) {
     secretQueue.drain();
     main.runUntilIdle();
     EXPECT_EQ(saved, false);
-    EXPECT_TRUE(captured.contains("settings: provider=claude API key FAILED to save to Keychain"));
+    EXPECT_TRUE(captured.contains("settings: provider=claude API key FAILED to save to keyring"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(store->cachedKey("anthropic"), std::nullopt);
 

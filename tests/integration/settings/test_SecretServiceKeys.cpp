@@ -61,7 +61,7 @@ TEST_F(SecretServiceKeys, SaveStoresTheTrimmedKeyAsARealItem) {
     EXPECT_EQ(store->read("anthropic"), "sk-ant-real-1");
     EXPECT_FALSE(store->exists("openai"));
     EXPECT_EQ(store->read("openai"), std::nullopt);
-    EXPECT_EQ(captured.lines(), Calls{"settings: provider=claude API key saved to Keychain"});
+    EXPECT_EQ(captured.lines(), Calls{"settings: provider=claude API key saved to keyring"});
 }
 
 TEST_F(SecretServiceKeys, SavingAgainReplacesTheItem) {
@@ -82,7 +82,7 @@ TEST_F(SecretServiceKeys, RemoveDeletesTheItemAndAMissingOneCountsAsRemoved) {
         EXPECT_EQ(stillPresent, false) << round;
         EXPECT_EQ(keyring->lookup(service, "anthropic"), std::nullopt) << round;
         EXPECT_EQ(captured.lines(),
-                  Calls{"settings: provider=claude API key removed from Keychain"});
+                  Calls{"settings: provider=claude API key removed from keyring"});
     }
 }
 

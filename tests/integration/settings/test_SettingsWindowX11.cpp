@@ -208,9 +208,9 @@ class SettingsWindowX11 : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowX11, KeysDelaysBubbleAndLoginItemChangedWithTheMouseAndKeyboard) {
-    EXPECT_TRUE(holdFires(108)) << "Right Alt (Right Option) is the hold-to-talk key";
+    EXPECT_TRUE(holdFires(108)) << "Right Alt is the hold-to-talk key";
 
-    pick("hotkey", 5);  // Right Option -> F13
+    pick("hotkey", 4);  // Right Alt -> F13
     EXPECT_EQ(find<QComboBox>("hotkey").currentText().toStdString(), "F13");
     EXPECT_EQ(onDisk(PrefKey::hotkeyCode), 105);
     EXPECT_EQ(hotkey->keyCode(), 105);
@@ -237,7 +237,7 @@ TEST_F(SettingsWindowX11, KeysDelaysBubbleAndLoginItemChangedWithTheMouseAndKeyb
     // Write mode on, and the Write key picker offers every key but the hold-to-talk key.
     click(find<QCheckBox>("writeEnabled"));
     ASSERT_TRUE(processEventsUntil([&] { return find<QComboBox>("writeKey").isEnabled(); }));
-    pick("writeKey", 2);  // None -> Right Option -> Right Command
+    pick("writeKey", 2);  // None -> Right Alt -> Right Super
     EXPECT_EQ(onDisk(PrefKey::writeHotkeyCode), 54);
     EXPECT_EQ(writeHotkey->keyCode(), 54);
 }
@@ -249,9 +249,9 @@ TEST_F(SettingsWindowX11, AKeyIsSavedToAndRemovedFromTheSecretService) {
     Desktop::get().xdotool({"type", "--delay", "20", "sk-ant-typed-1"});
     ASSERT_TRUE(processEventsUntil([&] { return row.input() == "sk-ant-typed-1"; }));
     Desktop::get().xdotool({"key", "Return"});
-    ASSERT_TRUE(processEventsUntil([&] { return label("message") == "Saved to Keychain."; }));
+    ASSERT_TRUE(processEventsUntil([&] { return label("message") == "Saved to keyring."; }));
     EXPECT_EQ(Desktop::get().keyring().lookup(service, "anthropic"), "sk-ant-typed-1");
-    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in keyring \u2713");
     EXPECT_EQ(row.input(), "");
 
     auto* remove = row.removeButton();

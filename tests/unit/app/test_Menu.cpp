@@ -139,13 +139,13 @@ TEST(MenuContent, CleanupPickerRowsLabelsAndTheDisabledOnDeviceRow) {
         {CleanupEngine::claude,
          CleanupEngine::claude,
          false,
-         {"Cloud: Claude", "On-device (needs macOS 26)", "Off (raw)"},
+         {"Cloud: Claude", "On-device (needs a local model)", "Off (raw)"},
          {true, false, true},
          {true, false, false}},
         {CleanupEngine::openai,
          CleanupEngine::off,
          false,
-         {"Cloud: OpenAI", "On-device (needs macOS 26)", "Off (raw)"},
+         {"Cloud: OpenAI", "On-device (needs a local model)", "Off (raw)"},
          {true, false, true},
          {false, false, true}},
         {CleanupEngine::claude,
@@ -214,7 +214,7 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     find(menu, "Paste raw instead")->trigger();
     QMenu* cleanup = find(menu, "Cleanup")->menu();
     ASSERT_NE(cleanup, nullptr);
-    QAction* onDevice = find(*cleanup, "On-device (needs macOS 26)");
+    QAction* onDevice = find(*cleanup, "On-device (needs a local model)");
     ASSERT_NE(onDevice, nullptr);
     EXPECT_FALSE(onDevice->isEnabled());
     EXPECT_TRUE(find(*cleanup, "Cloud: Claude")->isChecked());

@@ -75,7 +75,7 @@ TEST_F(OnDeviceCleanupTest, UnavailableModelLogsItsTextAndCompletesWithNothing) 
     };
     const Case cases[] = {
         {false, OnDeviceAvailability::available, true,
-         "on-device cleanup: On-device cleanup needs macOS 26"},
+         "on-device cleanup: On-device cleanup needs a local model"},
         {true, OnDeviceAvailability::appleIntelligenceOff, true,
          "on-device cleanup: On-device cleanup unavailable: Apple Intelligence is off"},
         {true, OnDeviceAvailability::available, false,
@@ -105,7 +105,7 @@ TEST_F(OnDeviceCleanupTest, LinuxHasNoModelAtAll) {
     Results results;
     OnDeviceCleanup(linux).clean("hello", results.done());
     EXPECT_EQ(capture.lines(),
-              std::vector<std::string>{"on-device cleanup: On-device cleanup needs macOS 26"});
+              std::vector<std::string>{"on-device cleanup: On-device cleanup needs a local model"});
     EXPECT_EQ(results.got.size(), 1u);
 }
 

@@ -36,7 +36,8 @@ using Lines = std::vector<std::string>;
 const std::string recording = "Recording\u2026";
 const std::string transcribing = "Transcribing\u2026";
 const std::string skippedStatus = "Pasted raw (on-device cleanup skipped)";
-const std::string focusChangedStatus = "Copied: focus changed, press \u2318V";
+const std::string focusChangedStatus = "Copied: focus changed, press Ctrl+V";
+const std::string clipboardNotice = "Could not use the clipboard: nothing pasted";
 
 WhisperResult heard(std::string text, float minNoSpeech = 0.1f, float noSpeech = 0.2f) {
     return {std::move(text), noSpeech, minNoSpeech, false};
@@ -174,7 +175,7 @@ TEST_F(Controller, ReadyStatusFollowsTheDictationKeysTap) {
     EXPECT_EQ(statusText(app->readyStatus()), "Ready");
     hotkey->stop();
     EXPECT_FALSE(app->hotkeyActive());
-    EXPECT_EQ(statusText(app->readyStatus()), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->readyStatus()), "Hotkey off: needs Paste keys (XTest)");
 }
 
 // --- Key down ------------------------------------------------------------------------------
@@ -302,7 +303,7 @@ TEST_F(Controller, CancelWithoutATapShowsTheHotkeyOffStatus) {
     hotkey->onDown();
     hotkey->stop();
     hotkey->onCancel();
-    EXPECT_EQ(statusText(app->status.get()), "Hotkey off: needs Accessibility");
+    EXPECT_EQ(statusText(app->status.get()), "Hotkey off: needs Paste keys (XTest)");
 }
 
 TEST_F(Controller, KeyUpAndCancelActOnlyForTheKeyThatStarted) {
@@ -586,7 +587,7 @@ TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
     // The paste takes a while; the dialog follows 0.5 s after it finished.
     main.advance(1000);
     EXPECT_TRUE(windows->confirmations.empty());
-    paster->complete(true);
+    paster->complete(PasteOutcome::pasted);
     EXPECT_EQ(statusText(app->status.get()), "Ready");
     main.advance(499);
     EXPECT_TRUE(windows->confirmations.empty());
@@ -599,7 +600,7 @@ TEST_F(Controller, UnconfirmedCloudEnginePastesRawAndAsksAfterThePaste) {
 
     // A second dictation while the dialog is open queues no second dialog.
     dictate("more words");
-    paster->complete(true);
+    paster->complete(PasteOutcome::pasted);
     main.advance(1000);
     EXPECT_EQ(windows->confirmations.size(), 1u);
     EXPECT_EQ(paster->pastes.size(), 2u);
@@ -625,11 +626,11 @@ TEST_F(Controller, SkipNoteAfterAnOnDeviceSkip) {
     // Copied for want of Accessibility: the note is dropped and the copy text stays.
     permissions->accessibility = false;
     dictate("hello again");
-    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Paste keys (XTest) to paste)");
     EXPECT_FALSE(app->skipNote);
     EXPECT_EQ(paster->copies, Lines{"hello again"});
     main.advance(5000);
-    EXPECT_EQ(statusText(app->status.get()), "Copied (no Accessibility to paste)");
+    EXPECT_EQ(statusText(app->status.get()), "Copied (no Paste keys (XTest) to paste)");
 }
 
 TEST_F(Controller, TooLongForOnDeviceIsPastedRaw) {
@@ -656,11 +657,34 @@ TEST_F(Controller, FocusMovedAfterKeyUpLeavesTheTextOnTheClipboard) {
     EXPECT_FALSE(app->busy);
 }
 
-TEST_F(Controller, PasterFailureShowsTheFocusChangedStatus) {
-    paster->succeed = false;
+TEST_F(Controller, FocusMovedDuringThePasteShowsTheFocusChangedStatus) {
+    paster->outcome = PasteOutcome::focusMoved;
     dictate("hello world");
     EXPECT_EQ(paster->pastes.size(), 1u);
     EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
+    EXPECT_EQ(app->notice.get(), "");
+}
+
+TEST_F(Controller, ClipboardThatCannotBeWrittenShowsItsOwnNoticeForFourSeconds) {
+    paster->completeAtOnce = false;
+    dictate("hello world");
+    ASSERT_EQ(paster->waiting(), 1u);
+    sounds->played.clear();
+    logs.clear();
+    paster->complete(PasteOutcome::clipboardFailed);
+    EXPECT_EQ(logs.lines(), Lines{"nothing pasted: the clipboard could not be used"});
+    EXPECT_EQ(app->notice.get(), clipboardNotice);
+    EXPECT_EQ(statusText(app->status.get()), clipboardNotice);
+    EXPECT_EQ(sounds->played, Lines{"refusal"});
+    EXPECT_TRUE(preview->bubbleWindow.visible);
+    EXPECT_FALSE(app->busy);
+    EXPECT_TRUE(paster->copies.empty()) << "nothing is left on the clipboard to paste by hand";
+    main.advance(3999);
+    EXPECT_EQ(statusText(app->status.get()), clipboardNotice);
+    main.advance(1);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_FALSE(preview->bubbleWindow.visible);
 }
 
 TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
@@ -971,7 +995,7 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              permissions->accessibility = false;
              dictate("hello");
          },
-         "Copied (no Accessibility to paste)"},
+         "Copied (no Paste keys (XTest) to paste)"},
         {"focus moved",
          [this] {
              transcriber->enqueue(heard("hello"));
@@ -980,12 +1004,19 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              transcribe();
          },
          focusChangedStatus},
-        {"paster failed",
+        {"focus moved during the paste",
          [this] {
-             paster->succeed = false;
+             paster->outcome = PasteOutcome::focusMoved;
              dictate("hello");
          },
          focusChangedStatus},
+        {"clipboard not written",
+         [this] {
+             paster->outcome = PasteOutcome::clipboardFailed;
+             dictate("hello");
+             main.advance(4000);
+         },
+         "Ready"},
         {"write pasted",
          [this] {
              confirm(CleanupEngine::claude);

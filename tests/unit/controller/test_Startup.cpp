@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string hotkeyOff = "Hotkey off: needs Accessibility";
+const std::string hotkeyOff = "Hotkey off: needs Paste keys (XTest)";
 
 TEST_F(StartupTest, FirstLaunchWithNothingStoredAndNoOnDeviceModelStoresOff) {
     launch();
@@ -63,8 +63,8 @@ TEST_F(StartupTest, MissingPermissionsPromptAndOpenThePermissionsWindow) {
     permissions->accessibility = false;
     hotkeyTaps.denied = true;
     launch();
-    EXPECT_EQ(linesStarting("requesting Input Monitoring: "),
-              Lines{"requesting Input Monitoring: false"});
+    EXPECT_EQ(linesStarting("requesting the keyboard watch: "),
+              Lines{"requesting the keyboard watch: false"});
     EXPECT_EQ(permissions->accessibilityPrompts, 1);
     EXPECT_EQ(startupWindows->opened, Lines{"permissions Talvex Permissions"});
     EXPECT_EQ(statusText(app->status.get()), hotkeyOff);

@@ -128,7 +128,7 @@ TEST_F(HotkeyTest, F13AutoRepeatStartsOnce) {
 
 TEST_F(HotkeyTest, LeftOptionNeverTriggersARightOptionMonitor) {
     const auto h = monitor(rightOption);
-    // The generic Option flag is set, the Right Option bit is not.
+    // The generic Option flag is set, the Right Alt bit is not.
     EXPECT_EQ(taps.flagsChanged(rightOption, 0x80020), TapVerdict::drop);
     taps.flagsChanged(leftOption, 0x80020);
     taps.flagsChanged(leftOption, 0);
@@ -220,8 +220,9 @@ TEST_F(HotkeyTest, WithoutAKeyCodeItWatchesTheStoredHotkeyCode) {
 }
 
 TEST(HotkeyLabel, ReadsTheLabelTable) {
-    EXPECT_EQ(Hotkey::label(61), "Right Option");
-    EXPECT_EQ(Hotkey::label(63), "Fn / Globe");
+    EXPECT_EQ(Hotkey::label(61), "Right Alt");
+    EXPECT_EQ(Hotkey::label(54), "Right Super");
+    EXPECT_EQ(Hotkey::label(63), "key 63") << "Fn / Globe is no key here";
     EXPECT_EQ(Hotkey::label(113), "F15");
     EXPECT_EQ(Hotkey::label(0), "key 0");
 }

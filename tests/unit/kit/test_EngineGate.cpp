@@ -25,7 +25,7 @@ TEST(OnDeviceAvailability, Texts) {
         {Availability::languageUnsupported,
          "On-device cleanup unavailable: your Mac's language isn't supported by Apple "
          "Intelligence"},
-        {Availability::unsupported, "On-device cleanup needs macOS 26"},
+        {Availability::unsupported, "On-device cleanup needs a local model"},
         {Availability::other("busy"), "On-device cleanup unavailable: busy"},
     };
     for (const auto& [availability, text] : cases) {
@@ -124,7 +124,7 @@ TEST(EngineGate, Plan) {
         {CleanupEngine::onDevice, Availability::modelNotReady, true, true, notReady},
         {CleanupEngine::onDevice, Availability::modelNotReady, false, false, notReady},
         {CleanupEngine::onDevice, Availability::unsupported, true, true,
-         CleanupPlan::raw("On-device cleanup needs macOS 26")},
+         CleanupPlan::raw("On-device cleanup needs a local model")},
         {CleanupEngine::onDevice, Availability::available, false, true,
          CleanupPlan::raw("too long")},
         {CleanupEngine::onDevice, Availability::available, true, false,

@@ -157,11 +157,11 @@ TEST(FirstRunKey, TextsFollowTheEngine) {
          "OpenAI API key", "sk-\u2026", true},
         {onDevice,
          "Talvex can clean up your dictation with your own Anthropic or OpenAI API key, or on this "
-         "Mac with on-device cleanup.",
+         "computer with on-device cleanup.",
          "Anthropic API key", "sk-ant-\u2026", false},
         {off,
          "Talvex can clean up your dictation with your own Anthropic or OpenAI API key, or on this "
-         "Mac with on-device cleanup.",
+         "computer with on-device cleanup.",
          "Anthropic API key", "sk-ant-\u2026", false},
     };
     for (const auto& c : cases) {
@@ -174,11 +174,10 @@ TEST(FirstRunKey, TextsFollowTheEngine) {
 }
 
 TEST(FirstRunKey, KeyChoicesInPickerOrder) {
-    EXPECT_EQ(keyChoices, (std::vector<KeyChoice>{{61, "Right Option"},
-                                                  {54, "Right Command"},
+    EXPECT_EQ(keyChoices, (std::vector<KeyChoice>{{61, "Right Alt"},
+                                                  {54, "Right Super"},
                                                   {62, "Right Control"},
                                                   {60, "Right Shift"},
-                                                  {63, "Fn / Globe"},
                                                   {105, "F13"},
                                                   {107, "F14"},
                                                   {113, "F15"}}));

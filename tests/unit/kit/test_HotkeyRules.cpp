@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DictationKit/HotkeyKeys.h"
 #include "DictationKit/HotkeyMode.h"
 #include "DictationKit/HotkeyPassThrough.h"
+#include "DictationKit/PlatformWords.h"
 #include "DictationKit/WriteHotkey.h"
 
 TEST(HotkeyMode, StoredTextsRoundTripAndNothingElseParses) {
@@ -57,23 +60,64 @@ TEST(HotkeyKeys, LabelsOfSelectableAndOtherKeys) {
         std::int64_t code;
         std::string label;
     } cases[] = {
-        {61, "Right Option"}, {54, "Right Command"}, {62, "Right Control"},
-        {60, "Right Shift"},  {63, "Fn / Globe"},    {105, "F13"},
-        {107, "F14"},         {113, "F15"},          {58, "key 58"},
-        {0, "key 0"},         {-1, "key -1"},        {1234567890123, "key 1234567890123"},
+        {61, "Right Alt"},
+        {54, "Right Super"},
+        {62, "Right Control"},
+        {60, "Right Shift"},
+        {105, "F13"},
+        {107, "F14"},
+        {113, "F15"},
+        {58, "key 58"},
+        {0, "key 0"},
+        {-1, "key -1"},
+        {1234567890123, "key 1234567890123"},
+        // Fn / Globe is no key here: it is not offered and reads as any other code.
+        {63, "key 63"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HotkeyKeys::label(c.code), c.label) << c.code;
+        EXPECT_EQ(HotkeyKeys::offered(c.code), c.label.rfind("key ", 0) != 0) << c.code;
     }
 }
 
-TEST(HotkeyKeys, SelectableTableAgreesWithThePassThroughSetAndFlagBits) {
-    ASSERT_EQ(HotkeyKeys::selectable.size(), 8u);
-    for (const HotkeyKeys::Key& key : HotkeyKeys::selectable) {
-        SCOPED_TRACE(key.label);
-        EXPECT_EQ(key.passesThrough, HotkeyPassThrough::passes(key.code));
-        // A modifier is watched through flags-changed events, so it needs its flag bit.
-        EXPECT_EQ(key.isModifier, HotkeyKeys::flagBit(key.code).has_value());
+TEST(HotkeyKeys, EachPlatformsTableInPickerOrder) {
+    using Entry = std::pair<std::int64_t, std::string>;
+    auto entries = [](const std::vector<HotkeyKeys::Key>& keys) {
+        std::vector<Entry> out;
+        for (const HotkeyKeys::Key& key : keys) {
+            out.emplace_back(key.code, key.label);
+        }
+        return out;
+    };
+    EXPECT_EQ(entries(HotkeyKeys::selectableWith(PlatformWords::macOS)),
+              (std::vector<Entry>{{61, "Right Option"},
+                                  {54, "Right Command"},
+                                  {62, "Right Control"},
+                                  {60, "Right Shift"},
+                                  {63, "Fn / Globe"},
+                                  {105, "F13"},
+                                  {107, "F14"},
+                                  {113, "F15"}}));
+    EXPECT_EQ(entries(HotkeyKeys::selectableWith(PlatformWords::linuxDesktop)),
+              (std::vector<Entry>{{61, "Right Alt"},
+                                  {54, "Right Super"},
+                                  {62, "Right Control"},
+                                  {60, "Right Shift"},
+                                  {105, "F13"},
+                                  {107, "F14"},
+                                  {113, "F15"}}));
+    EXPECT_EQ(entries(HotkeyKeys::selectable),
+              entries(HotkeyKeys::selectableWith(PlatformWords::here())));
+}
+
+TEST(HotkeyKeys, SelectableTablesAgreeWithThePassThroughSetAndFlagBits) {
+    for (const PlatformWords* words : {&PlatformWords::macOS, &PlatformWords::linuxDesktop}) {
+        for (const HotkeyKeys::Key& key : HotkeyKeys::selectableWith(*words)) {
+            SCOPED_TRACE(key.label);
+            EXPECT_EQ(key.passesThrough, HotkeyPassThrough::passes(key.code));
+            // A modifier is watched through flags-changed events, so it needs its flag bit.
+            EXPECT_EQ(key.isModifier, HotkeyKeys::flagBit(key.code).has_value());
+        }
     }
 }
 
@@ -84,7 +128,7 @@ TEST(HotkeyKeys, ModifierDownTestsOnlyTheKeysOwnSideBit) {
         bool down;
     } cases[] = {
         {61, 0x40, true},
-        {61, 0x20, false},  // Left Option held: a Right Option monitor stays up
+        {61, 0x20, false},  // Left Option held: a Right Alt monitor stays up
         {58, 0x20, true},
         {54, 0x10, true},
         {54, 0x08, false},  // Left Command's bit

@@ -192,7 +192,7 @@ TEST(Report, BodyWithoutDictation) {
     EXPECT_EQ(
         Report::body("1.2 (34)", "Debian 12", CleanupEngine::onDevice, std::nullopt, std::nullopt),
         "Describe the problem here (please don't paste private text):\n\n\n---\n"
-        "App version: 1.2 (34)\nmacOS: Debian 12\nCleanup engine: On-device\n"
+        "App version: 1.2 (34)\nSystem: Debian 12\nCleanup engine: On-device\n"
         "Last on-device skip reason: none\nNo transcript is included.");
 }
 
@@ -201,7 +201,7 @@ TEST(Report, BodyWithDictationAndSkipReason) {
     EXPECT_EQ(Report::body("1.0 (1)", "6.1", CleanupEngine::off, "too long",
                            Report::Dictation{longRaw, "(not cleaned: too long)"}),
               "Describe the problem here (please don't paste private text):\n\n\n---\n"
-              "App version: 1.0 (1)\nmacOS: 6.1\nCleanup engine: Off (raw)\n"
+              "App version: 1.0 (1)\nSystem: 6.1\nCleanup engine: Off (raw)\n"
               "Last on-device skip reason: too long\n"
               "Contains your last dictation \u2014 edit before sending.\n\nOriginal:\n" +
                   repeat("a", 1500) + marker + "\n\nCleaned:\n(not cleaned: too long)");
@@ -214,7 +214,7 @@ TEST(Report, MailtoEncodesEveryPart) {
     EXPECT_EQ(url,
               "mailto:support@talvex.app?subject=Talvex%20cleanup%20problem&body="
               "Describe%20the%20problem%20here%20(please%20don't%20paste%20private%20text):"
-              "%0D%0A%0D%0A%0D%0A---%0D%0AApp%20version:%201.0%20(1)%0D%0AmacOS:%206.1"
+              "%0D%0A%0D%0A%0D%0A---%0D%0AApp%20version:%201.0%20(1)%0D%0ASystem:%206.1"
               "%0D%0ACleanup%20engine:%20Claude%0D%0ALast%20on-device%20skip%20reason:%20none"
               "%0D%0AContains%20your%20last%20dictation%20%E2%80%94%20edit%20before%20sending."
               "%0D%0A%0D%0AOriginal:%0D%0Aa%26b%0D%0A%0D%0ACleaned:%0D%0AA%2BB%3F");

@@ -22,7 +22,7 @@ TEST(Status, EachStatusReadsAsItsText) {
         {{Kind::modelLoadFailed}, "Model load failed"},
         {{Kind::modelDownloadFailed}, "Model download failed"},
         {{Kind::ready}, "Ready"},
-        {{Kind::hotkeyOff}, "Hotkey off: needs Accessibility"},
+        {{Kind::hotkeyOff}, "Hotkey off: needs Paste keys (XTest)"},
         {{Kind::nothingHeard}, "Ready (nothing heard)"},
         {{Kind::tooShortOrQuiet}, "Ready (too short or quiet)"},
         {{Kind::onlyFiller}, "Ready (only filler)"},
@@ -34,11 +34,13 @@ TEST(Status, EachStatusReadsAsItsText) {
         {{Kind::transcribing}, "Transcribing\xE2\x80\xA6"},
         {{Kind::cleaningUp}, "Cleaning up\xE2\x80\xA6"},
         {{Kind::writing}, "Writing\xE2\x80\xA6"},
-        {{Kind::copiedNoAccessibility}, "Copied (no Accessibility to paste)"},
-        {{Kind::focusChanged}, "Copied: focus changed, press \xE2\x8C\x98V"},
+        {{Kind::copiedNoAccessibility}, "Copied (no Paste keys (XTest) to paste)"},
+        {{Kind::focusChanged}, "Copied: focus changed, press Ctrl+V"},
         {{Kind::cleanupSkipped}, "Pasted raw (on-device cleanup skipped)"},
         {Status::showing("Add an OpenAI key in Settings"), "Add an OpenAI key in Settings"},
         {Status::showing("Two\nlines"), "Two\nlines"},
+        {Status::showing(Status::clipboardFailedNotice),
+         "Could not use the clipboard: nothing pasted"},
     };
     std::set<std::string> texts;
     for (const Case& c : cases) {

@@ -59,11 +59,11 @@ TEST_F(FirstRunKeyModelTest, StartsFromTheControllersEngine) {
          "OpenAI API key", "sk-\u2026"},
         {CleanupEngine::onDevice, false,
          "Talvex can clean up your dictation with your own Anthropic or OpenAI API key, or on this "
-         "Mac with on-device cleanup.",
+         "computer with on-device cleanup.",
          "Anthropic API key", "sk-ant-\u2026"},
         {CleanupEngine::off, false,
          "Talvex can clean up your dictation with your own Anthropic or OpenAI API key, or on this "
-         "Mac with on-device cleanup.",
+         "computer with on-device cleanup.",
          "Anthropic API key", "sk-ant-\u2026"},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(FirstRunKeyModelTest, ASavedKeySelectsItsEngineRecordsTheChoiceAndCloses)
         EXPECT_EQ(secrets->items().at({service, c.account}), key) << "stored trimmed";
         EXPECT_EQ(calls, (Calls{"setEngine " + rawValue(c.engine), "chosen by the user", "close"}));
         EXPECT_TRUE(logs.contains("first-run: provider=" + rawValue(c.engine) +
-                                  " API key saved to Keychain"));
+                                  " API key saved to keyring"));
         secrets->delete_(service, c.account);
     }
     for (const std::string& line : logs.lines()) {

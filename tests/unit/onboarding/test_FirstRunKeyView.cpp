@@ -136,7 +136,7 @@ TEST_F(FirstRunKeyViewTest, AFailedSaveShowsTheOrangeLineAndKeepsTheKey) {
     finishSave();
     auto* failed = window->findChild<QLabel*>("failed");
     EXPECT_FALSE(failed->isHidden());
-    EXPECT_EQ(failed->text(), "Could not save to Keychain.");
+    EXPECT_EQ(failed->text(), "Could not save to keyring.");
     EXPECT_EQ(failed->palette().color(QPalette::WindowText), QColor(255, 149, 0));
     EXPECT_EQ(field->input(), key);
     EXPECT_TRUE(field->saveButton()->isEnabled());

@@ -84,16 +84,18 @@ TEST_F(HotkeysViewTest, ShowsTheStoredKeysWithTheHoldToTalkEntryDisabledForWrite
     EXPECT_EQ(window->findChild<QLabel*>("intro")->text(),
               "Hold the hold-to-talk key and speak; let go to paste. Hold the Write key and say "
               "what to write. You can change both later in Settings.");
-    ASSERT_EQ(picker("hotkey")->count(), 8);
-    EXPECT_EQ(picker("hotkey")->itemText(0), "Right Option");
-    EXPECT_EQ(picker("hotkey")->itemText(7), "F15");
-    EXPECT_EQ(picker("hotkey")->currentText(), "Right Command");
-    ASSERT_EQ(picker("writeHotkey")->count(), 9);
+    ASSERT_EQ(picker("hotkey")->count(), 7) << "no Fn / Globe key here";
+    EXPECT_EQ(picker("hotkey")->itemText(0), "Right Alt");
+    EXPECT_EQ(picker("hotkey")->itemText(6), "F15");
+    EXPECT_EQ(picker("hotkey")->findText("Fn / Globe"), -1);
+    EXPECT_EQ(picker("hotkey")->currentText(), "Right Super");
+    ASSERT_EQ(picker("writeHotkey")->count(), 8);
+    EXPECT_EQ(picker("writeHotkey")->findText("Fn / Globe"), -1);
     EXPECT_EQ(picker("writeHotkey")->itemText(0), "None");
     EXPECT_EQ(picker("writeHotkey")->currentText(), "Right Control");
     EXPECT_TRUE(writeMode()->isChecked());
     EXPECT_TRUE(picker("writeHotkey")->isEnabled());
-    EXPECT_EQ(disabledWriteEntries(), std::vector<std::string>{"Right Command"});
+    EXPECT_EQ(disabledWriteEntries(), std::vector<std::string>{"Right Super"});
     EXPECT_TRUE(message()->isHidden());
     EXPECT_EQ(window->findChild<QPushButton*>("continue")->text(), "Continue");
 
@@ -110,7 +112,7 @@ TEST_F(HotkeysViewTest, WriteModeOffDisablesTheWholePicker) {
     open();
     EXPECT_FALSE(writeMode()->isChecked());
     EXPECT_FALSE(picker("writeHotkey")->isEnabled());
-    EXPECT_EQ(picker("writeHotkey")->currentText(), "Right Command");
+    EXPECT_EQ(picker("writeHotkey")->currentText(), "Right Super");
 
     writeMode()->click();
     EXPECT_TRUE(picker("writeHotkey")->isEnabled());
@@ -126,8 +128,8 @@ TEST_F(HotkeysViewTest, AHoldToTalkKeyEqualToTheWriteKeyIsRefusedWithTheCollisio
     prefs.setInteger(PrefKey::writeHotkeyCode, 54);
     prefs.setBoolean(PrefKey::writeModeEnabled, true);
     open();
-    picker("hotkey")->setCurrentIndex(picker("hotkey")->findText("Right Command"));
-    EXPECT_EQ(picker("hotkey")->currentText(), "Right Option") << "the picker goes back";
+    picker("hotkey")->setCurrentIndex(picker("hotkey")->findText("Right Super"));
+    EXPECT_EQ(picker("hotkey")->currentText(), "Right Alt") << "the picker goes back";
     EXPECT_EQ(prefs.integer(PrefKey::hotkeyCode), 61);
     EXPECT_FALSE(message()->isHidden());
     EXPECT_EQ(message()->text().toStdString(), collision);

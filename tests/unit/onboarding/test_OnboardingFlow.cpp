@@ -101,8 +101,8 @@ TEST_F(OnboardingFlowTest, FirstLaunchGoesFromTheKeyWindowThroughTheHotkeysToRea
     EXPECT_EQ(shown("hotkeys")->windowTitle(), "Choose your keys");
     EXPECT_TRUE(prefs->boolean(PrefKey::onboardingAPIKeyDone));
     EXPECT_TRUE(prefs->boolean(PrefKey::providerChosen)) << "closing counts as a choice";
-    // The Write key was seeded for hold-to-talk Right Command: Right Control, Write mode on.
-    EXPECT_EQ(child<QComboBox>("hotkeys", "hotkey")->currentText(), "Right Command");
+    // The Write key was seeded for hold-to-talk Right Super: Right Control, Write mode on.
+    EXPECT_EQ(child<QComboBox>("hotkeys", "hotkey")->currentText(), "Right Super");
     EXPECT_EQ(child<QComboBox>("hotkeys", "writeHotkey")->currentText(), "Right Control");
     EXPECT_TRUE(child<QCheckBox>("hotkeys", "writeEnabled")->isChecked());
 
@@ -131,7 +131,7 @@ TEST_F(OnboardingFlowTest, AStoredWriteModeOffIsKeptAndHoldToTalkOptionSeedsRigh
     prefs->setBoolean(PrefKey::onboardingAPIKeyDone, true);
     launch();
     ASSERT_EQ(open(), Lines{"hotkeys"});
-    EXPECT_EQ(child<QComboBox>("hotkeys", "writeHotkey")->currentText(), "Right Command");
+    EXPECT_EQ(child<QComboBox>("hotkeys", "writeHotkey")->currentText(), "Right Super");
     EXPECT_FALSE(child<QCheckBox>("hotkeys", "writeEnabled")->isChecked());
     EXPECT_FALSE(child<QComboBox>("hotkeys", "writeHotkey")->isEnabled());
     EXPECT_EQ(prefs->optionalBoolean(PrefKey::writeModeEnabled), false);
@@ -170,7 +170,7 @@ TEST_F(OnboardingFlowTest, ASavedKeySelectsItsEngineAndAsksForTheCloudConfirmati
     ASSERT_EQ(appWindows->confirmations.size(), 1u);
     EXPECT_EQ(appWindows->confirmations[0].first, CleanupEngine::claude);
     EXPECT_EQ(open(), Lines{"hotkeys"});
-    EXPECT_TRUE(logs.contains("first-run: provider=claude API key saved to Keychain"));
+    EXPECT_TRUE(logs.contains("first-run: provider=claude API key saved to keyring"));
 }
 
 TEST_F(OnboardingFlowTest, TheKeyCheckReopensTheKeyWindowOncePerRunAfterOnboarding) {
@@ -195,14 +195,14 @@ TEST_F(OnboardingFlowTest, MissingGrantsOpenThePermissionsWindowAfterOnboarding)
     ASSERT_EQ(open(), Lines{"permissions"});
     EXPECT_EQ(shown("permissions")->windowTitle(), "Talvex Permissions");
     EXPECT_EQ(child<QLabel>("permissions", "hint")->text().toStdString(),
-              "Hold Right Option, talk, release. The hotkey starts within a second of the "
+              "Hold Right Alt, talk, release. The hotkey starts within a second of the "
               "grants; no relaunch needed.");
     // The grant arrives; the start-up's retry starts the hotkey and the next tick shows it.
     hotkeyTaps.denied = false;
     main.advance(1000);
     settle();
     EXPECT_EQ(child<QLabel>("permissions", "hint")->text().toStdString(),
-              "Hold Right Option, talk, release. Hotkey is live.");
+              "Hold Right Alt, talk, release. Hotkey is live.");
     EXPECT_EQ(child<QLabel>("permissions", "accessibilityMark")->text().toStdString(), "\u2713");
 }
 

@@ -10,13 +10,12 @@ namespace {
 using PermissionRows::Row;
 using PermissionRows::Shown;
 
-const std::string accessibilityLabel =
-    "Device Control and Data Access / Accessibility (hotkey + paste)";
+const std::string accessibilityLabel = "Paste keys (XTest) (hotkey + paste)";
 
 TEST(PermissionRows, HeadlineAndHint) {
     EXPECT_EQ(PermissionRows::headline("Talvex"), "Talvex needs these permissions");
-    EXPECT_EQ(PermissionRows::hint("Right Option", true),
-              "Hold Right Option, talk, release. Hotkey is live.");
+    EXPECT_EQ(PermissionRows::hint("Right Alt", true),
+              "Hold Right Alt, talk, release. Hotkey is live.");
     EXPECT_EQ(PermissionRows::hint("F13", false),
               "Hold F13, talk, release. The hotkey starts within a second of the grants; no "
               "relaunch needed.");
@@ -64,8 +63,9 @@ TEST(PermissionRows, ALiveHotkeyCountsAsBothKeyboardGrants) {
         };
         EXPECT_EQ(rows[1], (Shown{Row::accessibility, c.accessibilityShown, accessibilityLabel,
                                   title(c.accessibilityShown)}));
-        EXPECT_EQ(rows[2], (Shown{Row::inputMonitoring, c.inputMonitoringShown,
-                                  "Input Monitoring (hotkey)", title(c.inputMonitoringShown)}));
+        EXPECT_EQ(rows[2],
+                  (Shown{Row::inputMonitoring, c.inputMonitoringShown,
+                         "Keyboard watch (XInput 2) (hotkey)", title(c.inputMonitoringShown)}));
     }
 }
 

@@ -19,8 +19,7 @@
 
 namespace {
 
-const std::string accessibilityLabel =
-    "Device Control and Data Access / Accessibility (hotkey + paste)";
+const std::string accessibilityLabel = "Paste keys (XTest) (hotkey + paste)";
 const std::string notLive = "The hotkey starts within a second of the grants; no relaunch needed.";
 
 class PermissionsViewTest : public ::testing::Test {
@@ -74,9 +73,10 @@ TEST_F(PermissionsViewTest, ShowsEveryGrantWithItsButtonAndTheHint) {
     EXPECT_EQ(row("microphone"), (std::vector<std::string>{"\u2717", "Microphone", "Grant\u2026"}));
     EXPECT_EQ(row("accessibility"),
               (std::vector<std::string>{"\u2717", accessibilityLabel, "Grant\u2026"}));
-    EXPECT_EQ(row("inputMonitoring"),
-              (std::vector<std::string>{"\u2717", "Input Monitoring (hotkey)", "Grant\u2026"}));
-    EXPECT_EQ(text("hint"), "Hold Right Option, talk, release. " + notLive);
+    EXPECT_EQ(
+        row("inputMonitoring"),
+        (std::vector<std::string>{"\u2717", "Keyboard watch (XInput 2) (hotkey)", "Grant\u2026"}));
+    EXPECT_EQ(text("hint"), "Hold Right Alt, talk, release. " + notLive);
     const auto* mark = window->findChild<QLabel*>("microphoneMark");
     EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor(255, 59, 48));
     EXPECT_GT(mark->font().pointSizeF(),
@@ -142,7 +142,7 @@ TEST_F(PermissionsViewTest, KeyboardButtonsAskRestartTheHotkeyAndOpenTheirPage) 
     main.advance(1000);
     EXPECT_EQ(row("accessibility")[0], "\u2713");
     EXPECT_EQ(row("inputMonitoring")[0], "\u2713");
-    EXPECT_EQ(text("hint"), "Hold Right Option, talk, release. Hotkey is live.");
+    EXPECT_EQ(text("hint"), "Hold Right Alt, talk, release. Hotkey is live.");
 }
 
 TEST_F(PermissionsViewTest, EscapeOrTheWindowManagerClosesItAndItsTickerStopsWithIt) {

@@ -77,9 +77,9 @@ class PasterTest : public testing::Test {
     // Starts a paste into `target`; the result lands in `result`.
     void paste(const std::string& text, std::optional<FocusTarget> target) {
         result.reset();
-        paster->paste(text, target, 3, [this](bool pasted) {
+        paster->paste(text, target, 3, [this](PasteOutcome outcome) {
             EXPECT_FALSE(result.has_value()) << "done called twice";
-            result = pasted;
+            result = outcome;
         });
     }
     void pasteLocal(const std::string& text) {
@@ -127,7 +127,7 @@ class PasterTest : public testing::Test {
         PasterServices{main, prefs, pasteboard, keys, modifiers, workspace, workspace, reads,
                        pasteQueue, primary});
     std::int64_t hotkeyCode = 61;
-    std::optional<bool> result;
+    std::optional<PasteOutcome> result;
 
   private:
     std::set<std::string> blocked_;

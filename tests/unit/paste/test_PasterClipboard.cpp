@@ -26,7 +26,7 @@ TEST_F(PasterClipboardTest, EarlyReadIsUsedAndTheClipboardComesBackAfterTheResto
                                    {"org.nspasteboard.TransientType", ""},
                                    {"org.nspasteboard.ConcealedType", ""}}}));
     advance(300);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     const auto pasted = line("paste rdp=false");
     EXPECT_NE(pasted.find("restore=on saved=2 item(s) prev=early steps pre=3 save=0 write=0 "
                           "delay=50 hotkey=0 focus=0 chord=30 total=83ms"),
@@ -55,10 +55,10 @@ TEST_F(PasterClipboardTest, TwoPastesBeforeTheFirstRestoreBringBackTheOriginalCl
     waitForRead();
     pasteLocal("first");
     advance(100);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     pasteLocal("second");
     advance(100);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_NE(line("paste rdp=false").find("prev=early"), std::string::npos);
     EXPECT_EQ(count("paste rdp=false"), 2);
     EXPECT_NE(logs.lines().back().find("prev=ours"), std::string::npos) << logs.lines().back();
@@ -96,7 +96,7 @@ TEST_F(PasterClipboardTest, ReadAnsweringAfterThePasteStoppedWaitingIsDroppedAnd
     advance(1);
     EXPECT_EQ(pasteboard->ourWrites().size(), 1u);
     advance(100);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     const auto pasted = line("paste rdp=false");
     EXPECT_NE(pasted.find("restore=unsaved saved=0 item(s) prev=none steps pre=3 save=500"),
               std::string::npos)
@@ -132,7 +132,7 @@ TEST_F(PasterClipboardTest, RestoredContentsServeAsTheCacheWhenTheNextReadHangs)
     pasteLocal("second");
     ASSERT_TRUE(pasteboard->waitForReader("text/html", 2));
     advance(600);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_NE(line("paste rdp=false").find("restore=on saved=2 item(s) prev=cache"),
               std::string::npos);
     EXPECT_EQ(line("paste slow step:"),
@@ -180,7 +180,7 @@ TEST_F(PasterClipboardTest, AClipboardWhoseDataCannotBeReadIsUnsavedNotEmpty) {
         pasteLocal("text");
         waitForRead();
         advance(400);
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         EXPECT_NE(line("paste rdp=false")
                       .find("restore=unsaved saved=0 item(s) prev=none steps "
                             "pre=3 save=0"),
@@ -220,7 +220,7 @@ TEST_F(PasterClipboardTest, OwnerThatNeverAnswersTheItemList) {
     pasteLocal("text");
     advance(500);
     advance(100);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_EQ(line("paste slow step:"),
               "paste slow step: the previous clipboard didn't answer (reading the item list); "
               "not restored");

@@ -56,7 +56,7 @@ TEST_F(PasterLocalTest, PostsTheCommandChordAfterThePasteDelay) {
     EXPECT_EQ(postedSteps(), PasteChord::steps(PasteMethod::cmdV));
     EXPECT_EQ(keys->posts().front().atMs, written + 50);
     EXPECT_EQ(keys->posts().back().atMs, written + 80);  // two 15 ms pauses
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
 }
 
 TEST_F(PasterLocalTest, HotkeyWaitByTheStartingKey) {
@@ -81,7 +81,7 @@ TEST_F(PasterLocalTest, HotkeyWaitByTheStartingKey) {
         advance(1000);
         const auto pasted = line("paste rdp=false");
         EXPECT_NE(pasted.find(c.wait), std::string::npos) << c.code << ": " << pasted;
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(PasterLocalTest, FocusMovingDuringTheDelayLeavesTheMarkedTextOnTheClipboa
     workspace->bringToFront(7);
     advance(500);
     EXPECT_TRUE(keys->posts().empty());
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(result, PasteOutcome::focusMoved);
     EXPECT_EQ(count("paste skipped: focus changed before the keys; text left on the clipboard"), 1);
     EXPECT_EQ(count("paste rdp="), 0);
     EXPECT_EQ(pasteboard->contents(),
@@ -108,8 +108,24 @@ TEST_F(PasterLocalTest, StageOverItsExpectationIsLogged) {
     pasteOnEmptyClipboard("text");
     workspace->lookupCostMs = 501;  // the focus check hangs
     advance(1000);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_EQ(line("paste slow step:"), "paste slow step: focus=501ms (over 500ms)");
+}
+
+TEST_F(PasterLocalTest, AClipboardThatCannotBeWrittenPostsNoKeysAndSaysSo) {
+    pasteboard->setContents({{{"UTF8_STRING", "user"}}});
+    pasteboard->failWrites(true);
+    pasteLocal("dictated");
+    ASSERT_TRUE(main.pumpUntil([&] {
+        settle();
+        return result.has_value();
+    }));
+    advance(1000);
+    EXPECT_EQ(result, PasteOutcome::clipboardFailed);
+    EXPECT_TRUE(keys->posts().empty());
+    EXPECT_EQ(count("paste failed: the clipboard could not be written; no keys posted"), 1);
+    EXPECT_EQ(count("paste skipped:"), 0);
+    EXPECT_EQ(pasteboard->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "user"}}}));
 }
 
 TEST_F(PasterLocalTest, WarmUpPostsNothing) {

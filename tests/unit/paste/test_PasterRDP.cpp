@@ -46,7 +46,7 @@ TEST_F(PasterRDPTest, ReadsBeforeAndAfterTheKeysRestore400msAfterThePostChordRea
     EXPECT_TRUE(keys->posts().empty());
     advanceTo(t0 + 150);
     EXPECT_EQ(postedSteps(), PasteChord::steps(PasteMethod::ctrlV));  // Control+V under "auto"
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     const std::int64_t chordMs = 180;
     EXPECT_EQ(line("paste rdp=true"),
               "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
@@ -127,7 +127,7 @@ TEST_F(PasterRDPTest, SelfActivationThatNeverComesIsWrittenAsNot) {
     EXPECT_EQ(line("rdp refocus:"),
               "rdp refocus: start 0ms, talvex active NOT after 200ms, gap 50ms, target "
               "frontmost after 0ms, done at 250ms (took 250ms); chord 150ms after this");
-    EXPECT_EQ(result, true) << "the keys follow anyway";
+    EXPECT_EQ(result, PasteOutcome::pasted) << "the keys follow anyway";
 }
 
 TEST_F(PasterRDPTest, ClientThatNeverComesBackGetsNoKeys) {
@@ -142,7 +142,7 @@ TEST_F(PasterRDPTest, ClientThatNeverComesBackGetsNoKeys) {
               1);
     EXPECT_EQ(count("paste skipped: focus changed before the keys; text left on the clipboard"), 1);
     EXPECT_TRUE(keys->posts().empty());
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(result, PasteOutcome::focusMoved);
 }
 
 TEST_F(PasterRDPTest, OpenWindowSkipsTheRefocus) {
@@ -150,7 +150,7 @@ TEST_F(PasterRDPTest, OpenWindowSkipsTheRefocus) {
     const std::int64_t t0 = startRDPPaste(true);
     EXPECT_EQ(count("rdp refocus skipped: a Talvex window is open"), 1);
     advanceTo(t0 + 150);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_TRUE(workspace->activations.empty());
 }
 
@@ -165,20 +165,20 @@ TEST_F(PasterRDPTest, AClientWithoutAProcessIdSkipsTheRefocus) {
     EXPECT_TRUE(workspace->activations.empty());
     EXPECT_EQ(count("rdp refocus:"), 0);
     EXPECT_EQ(keys->posts().size(), 4u);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
 }
 
 TEST_F(PasterRDPTest, NewerPasteDuringTheRefocusStopsTheFirst) {
     workspace->selfDelayMs = TimedDesktop::never;
     const std::int64_t t0 = startRDPPaste(true);
-    std::optional<bool> first;
+    std::optional<PasteOutcome> first;
     advanceTo(t0 + 50);
     std::swap(first, result);
     paste("second", FocusTarget{rdpPid, "com.microsoft.rdc.macos"});
     advance(2000);
     EXPECT_EQ(count("rdp refocus: dropped, a newer paste started"), 1);
     EXPECT_FALSE(first.has_value()) << "the first paste never finishes";
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_EQ(keys->posts().size(), 4u);
     EXPECT_NE(line("paste rdp=true").find("saved=1 item(s) prev=ours"), std::string::npos);
     EXPECT_EQ(pasteboard->readPromised("UTF8_STRING"), "second");
@@ -194,11 +194,27 @@ TEST_F(PasterRDPTest, FocusMovedBeforeTheKeysCopiesTheText) {
     workspace->bringToFront(7);
     advanceTo(t0 + 4000);
     EXPECT_TRUE(keys->posts().empty());
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(result, PasteOutcome::focusMoved);
     EXPECT_EQ(count("paste skipped: focus changed before the keys; text left on the clipboard"), 1);
     EXPECT_EQ(count("rdp sync"), 0);
     EXPECT_EQ(pasteboard->contents().front().front(),
               (std::pair<std::string, std::string>{"UTF8_STRING", "dictated"}));
+}
+
+TEST_F(PasterRDPTest, AClipboardThatCannotBeWrittenPostsNoKeysAndSaysSo) {
+    pasteboard->setContents(userClipboard);
+    pasteboard->failWrites(true);
+    const std::int64_t t0 = startRDPPaste(true, {});
+    ASSERT_TRUE(main.pumpUntil([&] {
+        settle();
+        return result.has_value();
+    }));
+    advanceTo(t0 + 4000);
+    EXPECT_EQ(result, PasteOutcome::clipboardFailed);
+    EXPECT_TRUE(keys->posts().empty());
+    EXPECT_EQ(count("paste failed: the clipboard could not be written; no keys posted"), 1);
+    EXPECT_EQ(count("rdp refocus"), 0);
+    EXPECT_EQ(pasteboard->contents(), userClipboard);
 }
 
 TEST_F(PasterRDPTest, RestoreTurnedOffLeavesTheText) {

@@ -63,7 +63,7 @@ TEST_F(PasterTerminalTest, TheChordFollowsTheTargetAndTheSetting) {
         const auto primaryBefore = primary->changeCount();
         pasteInto(c.pid, "text");
         advance(1000);
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         const auto posted = postedSteps();
         EXPECT_EQ(std::vector<KeyStep>(posted.begin() + static_cast<std::ptrdiff_t>(postedBefore),
                                        posted.end()),
@@ -100,7 +100,7 @@ TEST_F(PasterTerminalTest, ThePrimarySelectionHoldsTheTextForTheKeysAndComesBack
         advance(50);  // the paste delay: the keys go
         ASSERT_FALSE(keys->posts().empty());
         EXPECT_EQ(keys->posts().back().step, PasteChord::steps(PasteMethod::shiftInsert).back());
-        EXPECT_EQ(result, true);
+        EXPECT_EQ(result, PasteOutcome::pasted);
         EXPECT_EQ(primary->contents(), (std::vector<Pairs>{marked("dictated")}));
 
         // Both come back after the restore delay, counted from the keys.
@@ -155,7 +155,7 @@ TEST_F(PasterTerminalTest, ASelectionThatDoesNotAnswerIsGivenUpAfterTheSaveBudge
               "primary selection save: the owner didn't answer (reading the item list); not "
               "restored");
     advance(1000);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(result, PasteOutcome::pasted);
     EXPECT_EQ(primary->contents(), (std::vector<Pairs>{marked("dictated")}));
     EXPECT_EQ(count("restore unsaved: the previous primary selection couldn't be read"), 1);
     primary->unblock(FakePasteboard::itemList);
@@ -169,7 +169,7 @@ TEST_F(PasterTerminalTest, FocusMovingBeforeTheKeysGivesTheSelectionBackAtOnce) 
     workspace->bringToFront(editorPid);
     advance(100);
     EXPECT_TRUE(keys->posts().empty());
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(result, PasteOutcome::focusMoved);
     EXPECT_EQ(primary->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "selected"}}}));
     EXPECT_EQ(pasteboard->contents(),
               (std::vector<Pairs>{{{"UTF8_STRING", "dictated"},
@@ -187,7 +187,7 @@ TEST_F(PasterTerminalTest, APrimarySelectionThatCannotBeTakenPostsNoKeys) {
         return result.has_value();
     }));
     advance(1000);
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(result, PasteOutcome::clipboardFailed);
     EXPECT_TRUE(keys->posts().empty());
     EXPECT_EQ(count("paste failed: the primary selection could not be written; no keys posted"), 1);
     EXPECT_EQ(primary->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "selected"}}}));

@@ -95,7 +95,7 @@ TEST_F(APIKeyStoreTest, SavingStoresTheTrimmedKeyThenLogsNotifiesAsksAndComplete
 
     EXPECT_EQ(secrets->items().at({service, "anthropic"}), "sk-ant-abc");
     EXPECT_EQ(store->cachedKey("anthropic"), "sk-ant-abc");
-    EXPECT_EQ(captured.lines(), Calls{"settings: provider=claude API key saved to Keychain"});
+    EXPECT_EQ(captured.lines(), Calls{"settings: provider=claude API key saved to keyring"});
     EXPECT_EQ(order, (Calls{"notified after 1 line", "ask claude", "done ok"}));
     EXPECT_EQ(changes, 1);
 }
@@ -147,7 +147,7 @@ TEST_F(APIKeyStoreTest, AFailedSaveLeavesNoCacheEntryAndStillNotifies) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(store->cachedKey("openai"), std::nullopt);
     EXPECT_EQ(captured.lines(),
-              Calls{"first-run: provider=openai API key FAILED to save to Keychain"});
+              Calls{"first-run: provider=openai API key FAILED to save to keyring"});
     EXPECT_EQ(changes, 1);
 }
 
@@ -161,10 +161,10 @@ struct RemoveCase {
 
 TEST_F(APIKeyStoreTest, RemovingReportsWhetherTheItemIsGone) {
     const RemoveCase cases[] = {
-        {"present", true, false, false, "settings: provider=claude API key removed from Keychain"},
-        {"missing", false, false, false, "settings: provider=claude API key removed from Keychain"},
+        {"present", true, false, false, "settings: provider=claude API key removed from keyring"},
+        {"missing", false, false, false, "settings: provider=claude API key removed from keyring"},
         {"stuck", true, true, true,
-         "settings: provider=claude API key FAILED to remove from Keychain"},
+         "settings: provider=claude API key FAILED to remove from keyring"},
     };
     for (const auto& c : cases) {
         secrets = std::make_shared<FakeSecretStore>();

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,6 +46,69 @@ TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) 
         EXPECT_EQ(store.object(key), std::nullopt) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(store.file()));
+}
+
+// Fn / Globe is no key here: a stored hotkey or Write key that names it falls back to its
+// default, with a log line; every other stored key code stays as it is.
+TEST_F(PreferencesTest, StoredFnGlobeKeysFallBackToTheirDefaults) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> hotkey, writeKey;
+        std::int64_t hotkeyAfter;
+        std::optional<std::int64_t> writeKeyAfter;
+        Lines log;
+    } cases[] = {
+        {"hotkey",
+         63,
+         105,
+         61,
+         105,
+         {"hotkeyCode: Fn / Globe is not a key here, back to the default Right Alt"}},
+        {"write key",
+         62,
+         63,
+         62,
+         54,
+         {"writeHotkeyCode: Fn / Globe is not a key here, back to the default Right Super"}},
+        {"both",
+         63,
+         63,
+         61,
+         54,
+         {"hotkeyCode: Fn / Globe is not a key here, back to the default Right Alt",
+          "writeHotkeyCode: Fn / Globe is not a key here, back to the default Right Super"}},
+        {"write key beside Right Super",
+         54,
+         63,
+         54,
+         62,
+         {"writeHotkeyCode: Fn / Globe is not a key here, back to the default Right Control"}},
+        {"other keys", 105, 54, 105, 54, {}},
+        {"nothing stored", std::nullopt, std::nullopt, 61, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        PreferenceStore prefs{folder.path() / "preferences.json"};
+        registerDefaultPreferences(prefs);
+        if (c.hotkey) {
+            prefs.setInteger(PrefKey::hotkeyCode, *c.hotkey);
+        }
+        if (c.writeKey) {
+            prefs.setInteger(PrefKey::writeHotkeyCode, *c.writeKey);
+        }
+        LogCapture logs;
+        forgetUnofferedHotkeys(prefs);
+        EXPECT_EQ(prefs.integer(PrefKey::hotkeyCode), c.hotkeyAfter);
+        EXPECT_EQ(prefs.optionalInteger(PrefKey::writeHotkeyCode), c.writeKeyAfter);
+        EXPECT_EQ(logs.lines(), c.log);
+        // What is stored is what a new start reads.
+        PreferenceStore reread{folder.path() / "preferences.json"};
+        registerDefaultPreferences(reread);
+        EXPECT_EQ(reread.integer(PrefKey::hotkeyCode), c.hotkeyAfter);
+        EXPECT_EQ(reread.optionalInteger(PrefKey::writeHotkeyCode), c.writeKeyAfter);
+    }
 }
 
 TEST_F(PreferencesTest, TheRegisteredDefaultsAndTheDelayFloorsComeFromTheTable) {

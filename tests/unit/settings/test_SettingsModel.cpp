@@ -150,7 +150,7 @@ TEST_F(SettingsModelTest, ANewHoldToTalkKeyIsStoredAppliedToBothMonitorsAndLogge
     EXPECT_EQ(onDisk(PrefKey::hotkeyCode), 105);
     EXPECT_EQ(controller->hotkeyCode, 105);
     EXPECT_EQ(controller->writeHotkeyCode, 54);
-    EXPECT_EQ(logs.lines(), (Lines{"hotkey -> F13", "write key -> Right Command"}));
+    EXPECT_EQ(logs.lines(), (Lines{"hotkey -> F13", "write key -> Right Super"}));
 
     logs.clear();
     model->setHotkey(105);
@@ -171,7 +171,7 @@ TEST_F(SettingsModelTest, AKeyEqualToTheOtherKeyIsRefusedWithTheCollisionMessage
     EXPECT_EQ(onDisk(PrefKey::hotkeyCode), 61);
     EXPECT_EQ(controller->hotkeyCode, 61);
     EXPECT_EQ(controller->writeHotkeyCode, 54);
-    EXPECT_EQ(logs.lines(), (Lines{"hotkey -> Right Option", "write key -> Right Command"}))
+    EXPECT_EQ(logs.lines(), (Lines{"hotkey -> Right Alt", "write key -> Right Super"}))
         << "the old key is applied again";
 
     logs.clear();
@@ -179,7 +179,7 @@ TEST_F(SettingsModelTest, AKeyEqualToTheOtherKeyIsRefusedWithTheCollisionMessage
     EXPECT_EQ(model->writeHotkey.get(), 54);
     EXPECT_EQ(model->hotkeyMessage.get(), collision);
     EXPECT_EQ(onDisk(PrefKey::writeHotkeyCode), 54);
-    EXPECT_EQ(logs.lines(), (Lines{"write key -> Right Command"}));
+    EXPECT_EQ(logs.lines(), (Lines{"write key -> Right Super"}));
 
     // Another Write key is accepted and clears the message.
     model->setWriteHotkey(62);
@@ -273,12 +273,12 @@ TEST_F(SettingsModelTest, SavingAKeyShowsEachStepAndTheKeyLineFollows) {
     model->saveKey();
     EXPECT_EQ(model->message.get(), "Saving\u2026");
     settle();
-    EXPECT_EQ(model->message.get(), "Saved to Keychain.");
+    EXPECT_EQ(model->message.get(), "Saved to keyring.");
     EXPECT_EQ(model->keyInput.get(), "");
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::claude));
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai));
     EXPECT_EQ(secrets->items().at({service, "anthropic"}), "sk-ant-123");
-    EXPECT_EQ(logs.lines(), (Lines{"settings: provider=claude API key saved to Keychain"}));
+    EXPECT_EQ(logs.lines(), (Lines{"settings: provider=claude API key saved to keyring"}));
 
     // A refused save keeps the typed key.
     controller->setCloudProvider(CleanupEngine::openai);
@@ -286,7 +286,7 @@ TEST_F(SettingsModelTest, SavingAKeyShowsEachStepAndTheKeyLineFollows) {
     model->setKeyInput("sk-open");
     model->saveKey();
     settle();
-    EXPECT_EQ(model->message.get(), "Could not save to Keychain.");
+    EXPECT_EQ(model->message.get(), "Could not save to keyring.");
     EXPECT_EQ(model->keyInput.get(), "sk-open");
     EXPECT_FALSE(model->hasKeyFor(CleanupEngine::openai));
 }
@@ -300,7 +300,7 @@ TEST_F(SettingsModelTest, RemovingAKeyReportsWhetherItIsGone) {
     model->removeKey();
     EXPECT_EQ(model->message.get(), "") << "nothing is shown while the removal runs";
     settle();
-    EXPECT_EQ(model->message.get(), "Could not remove from Keychain.");
+    EXPECT_EQ(model->message.get(), "Could not remove from keyring.");
     EXPECT_TRUE(model->hasKeyFor(CleanupEngine::claude));
 
     secrets->refuseDeletes(false);
@@ -359,7 +359,7 @@ TEST_F(SettingsModelTest, TheCloudProviderPickerMovesTheEngineOnlyWhenItIsACloud
 
     model->chooseEngine(CleanupEngine::onDevice);
     EXPECT_EQ(controller->calls, (Lines{"setEngine ondevice"}));
-    EXPECT_EQ(controller->engineMessage().get(), "On-device cleanup needs macOS 26.");
+    EXPECT_EQ(controller->engineMessage().get(), "On-device cleanup needs a local model.");
 }
 
 // --- The login item as an XDG autostart entry ---------------------------------------------

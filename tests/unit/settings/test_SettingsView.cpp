@@ -128,8 +128,8 @@ TEST_F(SettingsViewTest, FourSectionsWithTheirRowsAtTheWindowsSize) {
     for (const std::string row :
          {"Hold-to-talk key", "Speech model", "Bubble style", "Write key", "Cleanup engine",
           "Cloud provider", "Paste delay", "Restore delay", "Remote Desktop paste keys", "Local",
-          "Remote Desktop", "Windows App / Microsoft Remote Desktop (com.microsoft.rdc.macos).",
-          "Talvex switches to itself and back (about 0.1 s) so Windows App picks up the new text "
+          "Remote Desktop", "Remote Desktop clients (FreeRDP, Remmina).",
+          "Talvex switches to itself and back (about 0.1 s) so the client picks up the new text "
           "before the paste keys."}) {
         EXPECT_TRUE(hasLabel(row)) << row;
     }
@@ -150,10 +150,10 @@ TEST_F(SettingsViewTest, FourSectionsWithTheirRowsAtTheWindowsSize) {
 TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
     controller->present = {"ggml-large-v3-turbo-q5_0.bin"};
     open();
-    EXPECT_EQ(entries(find<QComboBox>("hotkey")),
-              (Texts{"Right Option", "Right Command", "Right Control", "Right Shift", "Fn / Globe",
-                     "F13", "F14", "F15"}));
-    EXPECT_EQ(selected("hotkey"), "Right Option");
+    EXPECT_EQ(
+        entries(find<QComboBox>("hotkey")),
+        (Texts{"Right Alt", "Right Super", "Right Control", "Right Shift", "F13", "F14", "F15"}));
+    EXPECT_EQ(selected("hotkey"), "Right Alt");
     EXPECT_EQ(
         entries(find<QComboBox>("speechModel")),
         (Texts{"Large v3 Turbo q5", "Small English (downloads)", "Base English (downloads)"}));
@@ -206,7 +206,8 @@ TEST_F(SettingsViewTest, TheWriteKeyPickerFollowsWriteModeAndTheHoldToTalkKey) {
     open();
     auto& writeKey = find<QComboBox>("writeKey");
     EXPECT_EQ(entries(writeKey).front(), "None");
-    EXPECT_EQ(writeKey.count(), 9);
+    EXPECT_EQ(writeKey.count(), 8);
+    EXPECT_EQ(writeKey.findText("Fn / Globe"), -1) << "no Fn / Globe key here";
     EXPECT_FALSE(writeKey.isEnabled()) << "Write mode is off";
     EXPECT_FALSE(shown("pickWriteKey"));
     EXPECT_FALSE(shown("hotkeyMessage"));
@@ -218,22 +219,22 @@ TEST_F(SettingsViewTest, TheWriteKeyPickerFollowsWriteModeAndTheHoldToTalkKey) {
     EXPECT_EQ(label("pickWriteKey"), "Pick a Write key to use Write mode.");
     EXPECT_EQ(find<QLabel>("pickWriteKey").palette().color(QPalette::WindowText),
               QColor(0xFF, 0x95, 0x00));
-    EXPECT_FALSE(entryEnabled(writeKey, writeKey.findText("Right Option")))
+    EXPECT_FALSE(entryEnabled(writeKey, writeKey.findText("Right Alt")))
         << "the hold-to-talk key cannot be the Write key";
-    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Command")));
+    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Super")));
 
-    choose("writeKey", "Right Command");
+    choose("writeKey", "Right Super");
     EXPECT_FALSE(shown("pickWriteKey"));
     EXPECT_EQ(controller->writeHotkeyCode, 54);
 
     // The hold-to-talk picker offers the Write key; choosing it is refused.
-    choose("hotkey", "Right Command");
-    EXPECT_EQ(selected("hotkey"), "Right Option");
+    choose("hotkey", "Right Super");
+    EXPECT_EQ(selected("hotkey"), "Right Alt");
     EXPECT_TRUE(shown("hotkeyMessage"));
     EXPECT_EQ(label("hotkeyMessage"), WriteHotkey::collisionMessage);
     choose("hotkey", "F15");
     EXPECT_FALSE(shown("hotkeyMessage"));
-    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Option")));
+    EXPECT_TRUE(entryEnabled(writeKey, writeKey.findText("Right Alt")));
     EXPECT_FALSE(entryEnabled(writeKey, writeKey.findText("F15")));
 
     controller->setCloudProvider(CleanupEngine::openai);
@@ -243,7 +244,8 @@ TEST_F(SettingsViewTest, TheWriteKeyPickerFollowsWriteModeAndTheHoldToTalkKey) {
 TEST_F(SettingsViewTest, CleanupShowsTheEnginesTheirTextsAndTheKeyLine) {
     open();
     auto& engine = find<QComboBox>("engine");
-    EXPECT_EQ(entries(engine), (Texts{"Cloud: Claude", "On-device (needs macOS 26)", "Off (raw)"}));
+    EXPECT_EQ(entries(engine),
+              (Texts{"Cloud: Claude", "On-device (needs a local model)", "Off (raw)"}));
     EXPECT_FALSE(entryEnabled(engine, 1));
     EXPECT_EQ(selected("engine"), "Cloud: Claude");
     EXPECT_EQ(label("onDeviceAvailability"), OnDeviceAvailability::unsupported.text());
@@ -267,7 +269,8 @@ TEST_F(SettingsViewTest, CleanupShowsTheEnginesTheirTextsAndTheKeyLine) {
     // The segmented provider picker moves a cloud engine along.
     find<QPushButton>("provider-openai").click();
     EXPECT_EQ(controller->engine().get(), CleanupEngine::openai);
-    EXPECT_EQ(entries(engine), (Texts{"Cloud: OpenAI", "On-device (needs macOS 26)", "Off (raw)"}));
+    EXPECT_EQ(entries(engine),
+              (Texts{"Cloud: OpenAI", "On-device (needs a local model)", "Off (raw)"}));
     EXPECT_NE(label("privacyLink").find(">OpenAI API data privacy<"), std::string::npos);
     EXPECT_EQ(label("keyLine"), "OpenAI API key: none (raw text is pasted)");
     EXPECT_EQ(text(find<APIKeyField>("apiKeyField").caption()->text()), "OpenAI API key");
@@ -283,7 +286,7 @@ TEST_F(SettingsViewTest, CleanupShowsTheEnginesTheirTextsAndTheKeyLine) {
     EXPECT_EQ(controller->calls.back(), "markChosen by the user");
     EXPECT_EQ(label("keyLine"), "Anthropic API key: none (raw text is pasted)");
 
-    controller->engineMessage() = "On-device cleanup needs macOS 26.";
+    controller->engineMessage() = "On-device cleanup needs a local model.";
     EXPECT_TRUE(shown("engineMessage"));
     controller->lastSkip() = "took longer than 3 s";
     EXPECT_EQ(label("skipLine"), "Last on-device cleanup skipped: took longer than 3 s");
@@ -304,11 +307,11 @@ TEST_F(SettingsViewTest, TheKeyRowSavesAndRemovesThroughTheModel) {
     QTest::keyClick(row.field(), Qt::Key_Return);
     EXPECT_EQ(label("message"), "Saving\u2026");
     settle();
-    EXPECT_EQ(label("message"), "Saved to Keychain.");
-    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
+    EXPECT_EQ(label("message"), "Saved to keyring.");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in keyring \u2713");
     EXPECT_EQ(row.field()->text(), "");
     EXPECT_TRUE(row.removeButton()->isEnabled());
-    EXPECT_TRUE(logs.contains("settings: provider=claude API key saved to Keychain"));
+    EXPECT_TRUE(logs.contains("settings: provider=claude API key saved to keyring"));
     EXPECT_FALSE(logs.contains("sk-ant-9"));
 
     row.removeButton()->click();
@@ -320,7 +323,7 @@ TEST_F(SettingsViewTest, TheKeyRowSavesAndRemovesThroughTheModel) {
     // A key saved in another window shows through the key store.
     keys->saveAPIKey("sk-ant-other", CleanupEngine::claude, "first-run", [](bool) {});
     settle();
-    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in Keychain \u2713");
+    EXPECT_EQ(label("keyLine"), "Anthropic API key: stored in keyring \u2713");
 }
 
 TEST_F(SettingsViewTest, DelayRowsShowTheFlooredValueAndStepWithinTheirRange) {
@@ -413,7 +416,7 @@ TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
     }
     EXPECT_EQ(SettingsView::engineEntryLabel(CleanupEngine::onDevice, true), "On-device");
     EXPECT_EQ(SettingsView::keyLine(CleanupEngine::openai, true),
-              "OpenAI API key: stored in Keychain \u2713");
+              "OpenAI API key: stored in keyring \u2713");
 }
 
 TEST_F(SettingsViewTest, ThePasteKeysPickerShowsTheStoredSetting) {
