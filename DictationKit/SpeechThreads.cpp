@@ -1,0 +1,17 @@
+#include "DictationKit/SpeechThreads.h"
+
+#include <algorithm>
+
+namespace SpeechThreads {
+
+namespace {
+constexpr int most = 8;
+}  // namespace
+
+Counts forCores(int physicalCores, int activeCores) {
+    const int active = std::max(activeCores, 1);
+    const int physical = physicalCores > 0 ? std::min(physicalCores, active) : active;
+    return {std::clamp(physical, 1, most), std::clamp(active - 2, 1, most)};
+}
+
+}  // namespace SpeechThreads
