@@ -14,4 +14,9 @@ Counts forCores(int physicalCores, int activeCores) {
     return {std::clamp(physical, 1, most), std::clamp(active - 2, 1, most)};
 }
 
+std::string deviceLine(const Counts& counts) {
+    return "speech device: cpu, " + std::to_string(counts.transcription) +
+           " threads (live preview " + std::to_string(counts.preview) + ")";
+}
+
 }  // namespace SpeechThreads

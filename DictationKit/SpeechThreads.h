@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // How many threads whisper.cpp uses on the CPU.
 namespace SpeechThreads {
 
@@ -17,5 +19,8 @@ struct Counts {
 // at least 1 and at most 8. The preview: the active cores minus 2, at least 1 and at most 8.
 // `physicalCores` of 0 or less means unknown: the active cores stand for them.
 Counts forCores(int physicalCores, int activeCores);
+
+// The log line of a model loaded on the CPU: "speech device: cpu, 2 threads (live preview 1)".
+std::string deviceLine(const Counts& counts);
 
 }  // namespace SpeechThreads

@@ -43,4 +43,9 @@ TEST(SpeechThreads, FinalRunsUseThePhysicalCoresAndThePreviewLeavesTwo) {
     }
 }
 
+TEST(SpeechThreads, TheDeviceLineNamesBothCounts) {
+    EXPECT_EQ(SpeechThreads::deviceLine({2, 1}), "speech device: cpu, 2 threads (live preview 1)");
+    EXPECT_EQ(SpeechThreads::deviceLine({8, 6}), "speech device: cpu, 8 threads (live preview 6)");
+}
+
 }  // namespace
