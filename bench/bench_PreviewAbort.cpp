@@ -17,6 +17,7 @@
 
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/base/Preferences.h"
+#include "Dictation/platform/linux/ProcessorCores.h"
 #include "Dictation/preview/LivePreviewController.h"
 #include "Dictation/speech/Whisper.h"
 #include "DictationKit/ThreadMainQueue.h"
@@ -84,7 +85,8 @@ struct Setup {
     Setup() {
         const auto model = dir.path() / "base-en-test.bin";
         WhisperTestModel::write(model, WhisperTestModel::baseEn());
-        whisper = Whisper::load(model);
+        whisper = Whisper::load(
+            model, SpeechThreads::forCores(ProcessorCores::physical(), ProcessorCores::active()));
         const auto jfk = SpeechClips::fromFile(prefix / "samples" / "jfk.wav", dir.path());
         if (!whisper || jfk.empty()) {
             throw std::runtime_error("cannot load the generated model or read the sample");

@@ -1,5 +1,6 @@
 // Whisper::transcribe against whisper.cpp's own whisper-cli: the same generated model with the
-// dimensions of base.en, the same 11 s English sample, the same thread count, greedy decoding
+// dimensions of base.en, the same 11 s English sample, the same thread count (this machine's count
+// for a final transcription), greedy decoding
 // without timestamps. whisper-cli's time is its own report (total minus model load), so the
 // comparison leaves out process start and model loading on both sides; whisper-cli's figure
 // still holds setting up its decoding state and reading the WAV file, which ours does not.
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/platform/linux/ProcessorCores.h"
 #include "Dictation/speech/Whisper.h"
+#include "DictationKit/SpeechThreads.h"
 #include "tests/support/Process.h"
 #include "tests/support/SpeechClips.h"
 #include "tests/support/TempDir.h"
@@ -30,12 +33,14 @@ struct Setup {
     std::filesystem::path clip = prefix / "samples" / "jfk.wav";
     std::vector<float> samples;
     std::shared_ptr<Whisper> whisper;
-    int threads = Whisper::threadCount(Whisper::activeCores());
+    SpeechThreads::Counts counts =
+        SpeechThreads::forCores(ProcessorCores::physical(), ProcessorCores::active());
+    int threads = counts.transcription;
 
     Setup() {
         WhisperTestModel::write(model, WhisperTestModel::baseEn());
         samples = SpeechClips::fromFile(clip, dir.path());
-        whisper = Whisper::load(model);
+        whisper = Whisper::load(model, counts);
         if (!whisper || samples.empty()) {
             throw std::runtime_error("cannot load the generated model or read the sample");
         }

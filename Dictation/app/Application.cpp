@@ -9,6 +9,7 @@
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"
+#include "Dictation/app/SpeechDevice.h"
 #include "Dictation/app/StoreModelSource.h"
 #include "Dictation/audio/Recorder.h"
 #include "Dictation/base/BuildInfo.h"
@@ -61,6 +62,13 @@ std::shared_ptr<Pasteboard> openPasteboard() {
     return pasteboard;
 }
 
+// The model store's configuration: the environment's overrides, and the device for the default.
+ModelStore::Config modelConfig(const SpeechDevice& device) {
+    ModelStore::Config config = ModelStore::Config::fromEnvironment();
+    config.gpuFound = device.gpuFound;
+    return config;
+}
+
 }  // namespace
 
 // Every real piece of the running application, in the order they are made (and the reverse
@@ -94,7 +102,7 @@ struct Application::Parts {
           onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
           providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),
           modelPrefs(prefs),
-          models(ModelStore::Config::fromEnvironment(), modelPrefs, main.clock()) {}
+          models(modelConfig(device), modelPrefs, main.clock()) {}
 
     PreferenceStore& prefs;
     std::shared_ptr<ThreadPool> userInitiated = std::make_shared<ThreadPool>("user-initiated", 4);
@@ -119,6 +127,7 @@ struct Application::Parts {
     OnDeviceRuntime onDeviceRuntime;
     std::shared_ptr<OnDeviceServiceAdapter> onDevice;
     std::shared_ptr<AppCleanupProviders> providers;
+    SpeechDevice device = SpeechDevice::detect();
     StoredModelPreferences modelPrefs;
     ModelStore models;
     std::shared_ptr<QtAppWindows> appWindows;
@@ -149,8 +158,8 @@ Application::Application(ApplicationViews views)
     p.startup = Startup::create(
         {p.app, p.keys, p.thisApplication, p.wake,
          std::make_shared<QtStartupWindows>(registry_, p.alerts, std::move(windowViews)),
-         std::make_shared<StoreModelSource>(p.models), std::make_shared<WhisperLoader>(),
-         *p.userInitiated});
+         std::make_shared<StoreModelSource>(p.models),
+         std::make_shared<WhisperLoader>(p.device.threads), *p.userInitiated});
     p.appWindows->setStartup(p.startup);
 
     context_ = std::make_unique<AppContext>(

@@ -55,6 +55,7 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::refocusRemoteDesktop, true),
         key(PrefKey::model),
         key(PrefKey::modelStamps),
+        key(PrefKey::modelCosts),
     };
     return table;
 }

@@ -41,6 +41,8 @@ inline constexpr const char* restoreClipboardRDP = "restoreClipboardRDP";
 inline constexpr const char* refocusRemoteDesktop = "refocusRemoteDesktop";
 inline constexpr const char* model = "model";
 inline constexpr const char* modelStamps = "modelStamps";
+// Per model id, the seconds its last final transcription took per second of audio.
+inline constexpr const char* modelCosts = "modelCosts";
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the

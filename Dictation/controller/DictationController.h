@@ -84,6 +84,8 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     const std::shared_ptr<AudioRecorder> recorder;
     // The loaded transcriber; absent until a model has loaded.
     std::shared_ptr<Transcriber> whisper;
+    // The id of the loaded transcriber's model; empty while none is loaded.
+    std::string whisperModel;
     const std::shared_ptr<TaskQueue> whisperQueue;
     std::chrono::system_clock::time_point pressStart;
     std::optional<FocusTarget> pasteTarget;
@@ -141,6 +143,8 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     explicit DictationController(Services services);
 
     void transcribed(const std::string& text, HotkeyMode jobMode);
+    // Stores what the final transcription of `audioSeconds` took on `model`, per second of audio.
+    void recordSpeechCost(const std::string& model, std::int64_t tookMs, double audioSeconds);
     void runDictation(const std::string& raw);
     void cleanupFinished(const std::string& after, const std::string& line,
                          const std::optional<CleanupSkip>& skip, const std::string& raw,

@@ -11,6 +11,7 @@
 #include "Dictation/controller/DictationController.h"
 #include "Dictation/speech/Transcriber.h"
 #include "DictationKit/Silence.h"
+#include "DictationKit/SpeechCost.h"
 #include "DictationKit/Text.h"
 #include "DictationKit/Warmth.h"
 #include "DictationKit/Weakly.h"
@@ -118,6 +119,16 @@ void DictationController::cancelRecording() {
     status = readyStatus();
 }
 
+void DictationController::recordSpeechCost(const std::string& model, std::int64_t tookMs,
+                                           double audioSeconds) {
+    const auto cost = SpeechCost::perSecond(tookMs, audioSeconds);
+    if (model.empty() || !cost) {
+        return;
+    }
+    prefs_.setDictionary(PrefKey::modelCosts,
+                         SpeechCost::recorded(prefs_.object(PrefKey::modelCosts), model, *cost));
+}
+
 void DictationController::stopRecording() {
     if (!isRecording) {
         return;
@@ -159,8 +170,8 @@ void DictationController::stopRecording() {
     status = Status{Status::Kind::transcribing};
 
     // The job touches no controller field: it takes what it needs by value.
-    whisperQueue->async([weak = weak_from_this(), transcriber = whisper, &main = main_,
-                         samples = std::move(samples), clipSeconds, jobMode = mode] {
+    whisperQueue->async([weak = weak_from_this(), transcriber = whisper, model = whisperModel,
+                         &main = main_, samples = std::move(samples), clipSeconds, jobMode = mode] {
         const std::int64_t start = main.nowMs();
         const WhisperResult result = transcriber->transcribe(samples, "en", nullptr);
         const std::int64_t tookMs = main.nowMs() - start;
@@ -173,7 +184,10 @@ void DictationController::stopRecording() {
             log("dropped transcript: whisper says no speech");
         }
         asyncWeakly(main, weak,
-                    [text = dropped ? std::string() : result.text,
-                     jobMode](DictationController& s) { s.transcribed(text, jobMode); });
+                    [text = dropped ? std::string() : result.text, jobMode, model, tookMs,
+                     clipSeconds](DictationController& s) {
+                        s.recordSpeechCost(model, tookMs, clipSeconds);
+                        s.transcribed(text, jobMode);
+                    });
     });
 }

@@ -48,6 +48,7 @@ ModelLoading::ModelLoading(Services services)
 void ModelLoading::loadModel() {
     const std::string id = models_->chosenId();
     app_->whisper.reset();
+    app_->whisperModel.clear();
     if (!models_->isComplete(id)) {
         download(id);
         return;
@@ -124,6 +125,7 @@ void ModelLoading::loaded(const std::string& id, std::shared_ptr<Transcriber> tr
     }
     const bool ok = transcriber != nullptr;
     app_->whisper = std::move(transcriber);
+    app_->whisperModel = ok ? id : std::string();
     app_->status = ok ? app_->readyStatus() : Status{Status::Kind::modelLoadFailed};
     log("model " + id + " load " + (ok ? "ok" : "FAILED") + " in " + std::to_string(ms) + " ms");
 }

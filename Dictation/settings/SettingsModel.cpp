@@ -9,6 +9,7 @@
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/HotkeyKeys.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/SpeechCost.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
 
@@ -160,6 +161,10 @@ void SettingsModel::setWriteEnabled(bool enabled) {
         controller_->askCloudConfirmation(WriteGate::provider(controller_->cloudProvider()),
                                           ConsentDialog::write);
     }
+}
+
+std::optional<double> SettingsModel::modelCost(const std::string& id) const {
+    return SpeechCost::of(prefs_.object(PrefKey::modelCosts), id);
 }
 
 void SettingsModel::setModelID(const std::string& id) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Dictation/keys/APIKeyStore.h"
@@ -76,6 +77,9 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     // Switching it on asks for the cloud consent of the Write provider.
     void setWriteEnabled(bool enabled);
     void setModelID(const std::string& id);
+    // What the model `id` costs on this machine, in seconds per second of speech, once a final
+    // transcription with it was measured.
+    std::optional<double> modelCost(const std::string& id) const;
     void setSounds(bool on);
     void setLivePreview(bool on);
     void setBubbleStyle(BubbleStyle style);

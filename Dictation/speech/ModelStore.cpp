@@ -7,6 +7,7 @@
 
 #include "Dictation/base/Log.h"
 #include "DictationKit/Dispatch.h"
+#include "DictationKit/ModelDefault.h"
 #include "DictationKit/ModelFolder.h"
 
 ModelStore::ModelStore(Config config, ModelPreferences& preferences, Clock& clock)
@@ -43,11 +44,14 @@ std::filesystem::path ModelStore::badPath(const WhisperModel& model) const {
 }
 
 WhisperModel ModelStore::current() const {
-    if (const auto chosen = preferences_.model()) {
-        for (const auto& model : config_.catalogue) {
-            if (model.id == *chosen) {
-                return model;
-            }
+    std::vector<std::string> ids;
+    for (const auto& model : config_.catalogue) {
+        ids.push_back(model.id);
+    }
+    const std::string id = ModelDefault::chosen(preferences_.model(), ids, config_.gpuFound);
+    for (const auto& model : config_.catalogue) {
+        if (model.id == id) {
+            return model;
         }
     }
     return config_.catalogue.front();

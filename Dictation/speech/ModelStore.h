@@ -31,6 +31,9 @@ class ModelStore {
         std::vector<WhisperModel> catalogue = WhisperModel::all;
         std::string baseURL = defaultBaseURL;
         std::filesystem::path folder = defaultFolder();
+        // A GPU device runs the models: the default is then the catalogue's first model rather
+        // than the fast one.
+        bool gpuFound = false;
 
         // The defaults with the overrides of TALVEX_MODEL_BASE_URL (an http or https URL) and
         // TALVEX_MODEL_CATALOG (a catalogue file); an override that is not valid is logged
@@ -93,7 +96,8 @@ class ModelStore {
     std::filesystem::path partPath(const WhisperModel& model) const;
     std::filesystem::path badPath(const WhisperModel& model) const;
 
-    // The catalogue entry named by "model"; the first entry when it names none.
+    // The catalogue entry named by "model"; when it names none, the default for the device
+    // (`ModelDefault`).
     WhisperModel current() const;
     // Whether the model file exists with exactly the catalogue size.
     bool isPresent(const WhisperModel& model) const;

@@ -1,15 +1,13 @@
 #include "Dictation/speech/Whisper.h"
 
-#include <sched.h>
 #include <whisper.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "Dictation/base/Log.h"
 #include "Dictation/speech/WhisperAudio.h"
 #include "Dictation/speech/WhisperModelFile.h"
 #include "Dictation/speech/WhisperParams.h"
@@ -32,7 +30,8 @@ WhisperResult failed(bool aborted) {
 
 }  // namespace
 
-std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path) {
+std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path,
+                                       SpeechThreads::Counts threads) {
     silenceLibrary();
     if (!WhisperModelFile::isWellFormed(path)) {
         return nullptr;
@@ -44,28 +43,17 @@ std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path) {
     if (context == nullptr) {
         return nullptr;
     }
-    return std::make_shared<Whisper>(Key{}, context);
+    log(SpeechThreads::deviceLine(threads));
+    return std::make_shared<Whisper>(Key{}, context, threads);
 }
 
-Whisper::Whisper(Key, whisper_context* context) : context_(context) {}
+Whisper::Whisper(Key, whisper_context* context, SpeechThreads::Counts threads)
+    : context_(context), threads_(threads) {}
 
 Whisper::~Whisper() = default;
 
 void Whisper::Free::operator()(whisper_context* context) const {
     whisper_free(context);
-}
-
-int Whisper::threadCount(int activeCores) {
-    return std::clamp(activeCores - 2, 1, 8);
-}
-
-int Whisper::activeCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return CPU_COUNT(&set);
-    }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std::string& language,
@@ -80,7 +68,8 @@ Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std
     const auto repaired = WhisperAudio::repaired(samples);
     const std::vector<float>& audio = repaired ? *repaired : samples;
 
-    whisper_full_params params = WhisperParams::make(language.c_str(), threadCount(activeCores()));
+    whisper_full_params params =
+        WhisperParams::make(language.c_str(), WhisperParams::threads(threads_, abort != nullptr));
     std::optional<AbortWatch> watch;
     if (abort) {
         watch.emplace(*abort);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Dictation/speech/Transcriber.h"
+#include "DictationKit/SpeechThreads.h"
 
 struct whisper_context;
 
@@ -20,9 +21,12 @@ class Whisper final : public Transcriber {
   public:
     using Result = WhisperResult;
 
-    // Nothing when the file is not a complete whisper.cpp model or whisper.cpp refuses it.
-    static std::shared_ptr<Whisper> load(const std::filesystem::path& path);
-    Whisper(Key, whisper_context* context);
+    // Nothing when the file is not a complete whisper.cpp model or whisper.cpp refuses it. Final
+    // runs use `threads.transcription` threads, preview runs `threads.preview`; a load that
+    // succeeds logs the device and the thread counts.
+    static std::shared_ptr<Whisper> load(const std::filesystem::path& path,
+                                         SpeechThreads::Counts threads);
+    Whisper(Key, whisper_context* context, SpeechThreads::Counts threads);
 
     ~Whisper() override;
     Whisper(const Whisper&) = delete;
@@ -31,23 +35,24 @@ class Whisper final : public Transcriber {
     Result transcribe(const std::vector<float>& samples, const std::string& language,
                       const std::shared_ptr<AbortFlag>& abort) override;
 
-    // Threads of one run: the active cores minus 2, at least 1 and at most 8.
-    static int threadCount(int activeCores);
-    // The processor cores this process may run on.
-    static int activeCores();
-
   private:
     struct Free {
         void operator()(whisper_context* context) const;
     };
 
     std::unique_ptr<whisper_context, Free> context_;
+    SpeechThreads::Counts threads_;
 };
 
-// Loads `Whisper` models for the controller.
+// Loads `Whisper` models for the controller, each with the thread counts of this machine.
 class WhisperLoader final : public TranscriberLoader {
   public:
+    explicit WhisperLoader(SpeechThreads::Counts threads) : threads_(threads) {}
+
     std::shared_ptr<Transcriber> load(const std::filesystem::path& path) override {
-        return Whisper::load(path);
+        return Whisper::load(path, threads_);
     }
+
+  private:
+    SpeechThreads::Counts threads_;
 };

@@ -30,6 +30,10 @@ WhisperPreviewLimits previewLimits(std::size_t sampleCount) {
             PreviewAudio::maxTokens(count, sampleRate)};
 }
 
+int threads(const SpeechThreads::Counts& counts, bool preview) {
+    return preview ? counts.preview : counts.transcription;
+}
+
 whisper_full_params make(const char* language, int nThreads) {
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     p.n_threads = nThreads;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "Dictation/speech/AbortFlag.h"
+#include "DictationKit/SpeechThreads.h"
 
 // The encoder context and token budget of a preview run.
 struct WhisperPreviewLimits {
@@ -25,6 +26,9 @@ namespace WhisperParams {
 
 // The limits of a preview run on `sampleCount` samples at 16 kHz (`PreviewAudio`).
 WhisperPreviewLimits previewLimits(std::size_t sampleCount);
+
+// The threads of a run: the preview's count for a preview run, else the final transcription's.
+int threads(const SpeechThreads::Counts& counts, bool preview);
 
 // Greedy decoding of one independent run: no context from earlier runs, no timestamps, blank
 // suppression, no-speech threshold 0.6, nothing printed by whisper.cpp.

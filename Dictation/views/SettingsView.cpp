@@ -25,6 +25,7 @@
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PlatformWords.h"
 #include "DictationKit/Report.h"
+#include "DictationKit/SpeechCost.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
 
@@ -182,10 +183,17 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 // --- Labels ---------------------------------------------------------------------------------
 
-std::string SettingsView::modelEntryLabel(const WhisperModel& model, bool present) {
+std::string SettingsView::modelEntryLabel(const WhisperModel& model, bool present,
+                                          std::optional<double> cost) {
     const auto open = model.name.find(" (");
-    const std::string name = open == std::string::npos ? model.name : model.name.substr(0, open);
-    return present ? name : name + " (downloads)";
+    std::string label = open == std::string::npos ? model.name : model.name.substr(0, open);
+    if (!present) {
+        label += " (downloads)";
+    }
+    if (cost) {
+        label += " \u2014 " + SpeechCost::label(*cost);
+    }
+    return label;
 }
 
 std::string SettingsView::modelDetail(const WhisperModel& model) {
@@ -471,8 +479,12 @@ void SettingsView::observe() {
     subscriptions_.assign(std::make_move_iterator(std::begin(watches)),
                           std::make_move_iterator(std::end(watches)));
     // A consent given in a dialog changes the "isn't confirmed yet" line. The consent keys are
-    // written on the main thread, where this view lives.
+    // written on the main thread, where this view lives. So are the models' measured costs, which
+    // a dictation finished while the window is open changes.
     consentWatch_ = m.prefs().observe([this](const std::string& key) {
+        if (key == PrefKey::modelCosts) {
+            refreshModels();
+        }
         for (const CleanupEngine engine : cloudProviders) {
             if (key == CloudConsent::prefKey(engine)) {
                 refreshCleanup();
@@ -502,7 +514,8 @@ void SettingsView::refreshModels() {
     std::string detail;
     for (int i = 0; i < static_cast<int>(models.size()); ++i) {
         const WhisperModel& model = models[static_cast<std::size_t>(i)];
-        speechModel_->setItemText(i, qt(modelEntryLabel(model, controller_.isPresent(model))));
+        speechModel_->setItemText(i, qt(modelEntryLabel(model, controller_.isPresent(model),
+                                                        model_->modelCost(model.id))));
         speechModel_->setItemData(i, qt(model.id));
         if (model.id == model_->modelID.get()) {
             detail = modelDetail(model);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ class SettingsView final : public QWidget {
     SettingsModel& model() { return *model_; }
 
     // The speech model picker's entry for `model`: its short name, with " (downloads)" while its
-    // file is missing; and the detail under the picker ("fast, 148 MB").
-    static std::string modelEntryLabel(const WhisperModel& model, bool present);
+    // file is missing and, once measured, what it costs on this machine ("Base English — 0.3 s
+    // per second of speech"); and the detail under the picker ("fast, 148 MB").
+    static std::string modelEntryLabel(const WhisperModel& model, bool present,
+                                       std::optional<double> cost = std::nullopt);
     static std::string modelDetail(const WhisperModel& model);
     // The cleanup engine picker's entry label for `engine`.
     static std::string engineEntryLabel(CleanupEngine engine, bool selectable);

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "Dictation/platform/linux/ProcessorCores.h"
+#include "DictationKit/SpeechThreads.h"
 #include "tests/e2e/E2ETest.h"
 #include "tests/support/TestWindow.h"
 
@@ -62,6 +64,15 @@ TEST_F(Dictation, ThePhraseLandsInTheFocusedWindowAndTheClipboardComesBackByteFo
           "paste rdp=false keys=", "+v hotkey-wait=", "pasteDelay=", "restoreDelay="}) {
         EXPECT_TRUE(contains(log, line)) << line;
     }
+    // The model runs with this machine's thread counts, and the dictation's cost is stored for
+    // the model picker.
+    EXPECT_TRUE(contains(log, SpeechThreads::deviceLine(SpeechThreads::forCores(
+                                  ProcessorCores::physical(), ProcessorCores::active()))))
+        << log;
+    const auto costs = s.preferences().value("modelCosts", nlohmann::json());
+    ASSERT_TRUE(costs.contains(TalvexSession::modelId)) << costs.dump();
+    EXPECT_TRUE(costs.at(TalvexSession::modelId).is_number()) << costs.dump();
+    EXPECT_GE(costs.at(TalvexSession::modelId).get<double>(), 0.0) << costs.dump();
     EXPECT_EQ(s.status(), "Ready");
 }
 

@@ -59,7 +59,7 @@ struct AppRun {
         startup = Startup::create(
             {app, keys, std::make_shared<FakeThisApplication>(), std::make_shared<FakeSystemWake>(),
              std::make_shared<FakeStartupWindows>(), std::make_shared<StoreModelSource>(store),
-             std::make_shared<WhisperLoader>(), inline_});
+             std::make_shared<WhisperLoader>(SpeechThreads::Counts{2, 1}), inline_});
         trace =
             app->status.subscribe([this](const Status& s) { statuses.push_back(statusText(s)); });
     }
@@ -133,6 +133,7 @@ TEST(StartupModel, FirstLaunchDownloadsVerifiesStampsAndLoadsThenTheNextLoadsWit
         EXPECT_EQ(server.requests().size(), 1u);
         EXPECT_TRUE(logs.contains("model " + modelId + " downloaded, sha256 verified"));
         EXPECT_TRUE(logs.contains("model " + modelId + " load ok in "));
+        EXPECT_TRUE(logs.contains("speech device: cpu, 2 threads (live preview 1)"));
         EXPECT_TRUE(std::filesystem::exists(config.folder / modelId));
         EXPECT_TRUE(first.store.stamps().contains(modelId));
     }

@@ -38,6 +38,9 @@
 
 namespace {
 
+// Preview runs on one thread (the count of a 2-core machine).
+constexpr SpeechThreads::Counts threads{2, 1};
+
 const std::string phrase = "Hello from the test model.";
 
 TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeepsTheFocus) {
@@ -54,7 +57,7 @@ TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeep
     prefs.setString(PrefKey::cleanupEngine, "off");
     const auto model = dir.path() / "test-model.bin";
     WhisperTestModel::write(model, WhisperTestModel::Options{});
-    auto whisper = Whisper::load(model);
+    auto whisper = Whisper::load(model, threads);
     ASSERT_NE(whisper, nullptr);
     // Speech for the microphone, padded with silence so the key can be held past its end.
     const auto speech = dir.path() / "speech.wav";
@@ -128,7 +131,7 @@ TEST(LivePreviewWithSpeech, TheFinalTranscriptionAfterAnAbortedPreviewRunHearsTh
     TempDir dir;
     const auto model = dir.path() / "test-model.bin";
     WhisperTestModel::write(model, WhisperTestModel::Options{});
-    auto whisper = Whisper::load(model);
+    auto whisper = Whisper::load(model, threads);
     ASSERT_NE(whisper, nullptr);
     const auto speech = SpeechClips::padded(SpeechClips::spoken("hello there", dir.path()), 30.0);
     for (int round = 0; round < 3; ++round) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* phrase = "Hello from the test model.";
 constexpr const char* otherPhrase = "Bonjour tout le monde.";
 constexpr std::int32_t largeVocab = 51866;
+// Final runs on two threads, preview runs on one (the counts of a 2-core machine).
+constexpr SpeechThreads::Counts threads{2, 1};
 
 struct Model {
     std::filesystem::path path;
@@ -64,7 +67,7 @@ class WhisperTest : public testing::Test {
     }
 
     static std::shared_ptr<Whisper> load(const Model& model) {
-        auto whisper = Whisper::load(model.path);
+        auto whisper = Whisper::load(model.path, threads);
         EXPECT_TRUE(whisper) << model.path;
         return whisper;
     }
@@ -113,16 +116,16 @@ TEST_F(WhisperTest, RefusesEveryFileThatIsNotACompleteModel) {
     for (const auto& [name, bytes] : bad) {
         const auto path = dir_->path() / (name + ".bin");
         writeAll(path, bytes);
-        EXPECT_FALSE(Whisper::load(path)) << name;
+        EXPECT_FALSE(Whisper::load(path, threads)) << name;
     }
     const auto unusual = dir_->path() / "short-context.bin";
     WhisperTestModel::write(unusual, shortContext);
-    EXPECT_FALSE(Whisper::load(unusual)) << "an audio context whisper.cpp cannot run";
-    EXPECT_FALSE(Whisper::load(dir_->path())) << "a directory";
-    EXPECT_FALSE(Whisper::load(dir_->path() / "missing.bin")) << "a missing file";
+    EXPECT_FALSE(Whisper::load(unusual, threads)) << "an audio context whisper.cpp cannot run";
+    EXPECT_FALSE(Whisper::load(dir_->path(), threads)) << "a directory";
+    EXPECT_FALSE(Whisper::load(dir_->path() / "missing.bin", threads)) << "a missing file";
 
     writeAll(dir_->path() / "copy.bin", good);
-    EXPECT_TRUE(Whisper::load(dir_->path() / "copy.bin")) << "the intact model";
+    EXPECT_TRUE(Whisper::load(dir_->path() / "copy.bin", threads)) << "the intact model";
 }
 
 TEST_F(WhisperTest, TranscribesSpeechSilenceAndNoiseToTheModelsPhrase) {
@@ -196,7 +199,7 @@ TEST_F(WhisperTest, AFlagRaisedBeforeEncodingEndsThePreviewRunEmptyAndAborted) {
 TEST_F(WhisperTest, AFlagRaisedPartWayThroughAPreviewRunStopsItAndLeavesTheModelWhole) {
     const auto path = dir_->path() / "base-en-size.bin";
     WhisperTestModel::write(path, WhisperTestModel::baseEn());
-    const auto whisper = Whisper::load(path);
+    const auto whisper = Whisper::load(path, threads);
     ASSERT_TRUE(whisper);
     const std::vector<float> clip = SpeechClips::padded(speech_, 30.0);
 
@@ -309,13 +312,17 @@ TEST_F(WhisperTest, TheLibrarysDiagnosticsStayOutOfTheLogAndStandardError) {
     LogCapture log;
     StderrCapture stderrText(dir_->path() / "stderr.txt");
     {
-        const auto whisper = Whisper::load(englishSpeech_.path);
+        const auto whisper = Whisper::load(englishSpeech_.path, threads);
         ASSERT_TRUE(whisper);
         whisper->transcribe(speech_, "en", nullptr);
-        Whisper::load(dir_->path() / "missing.bin");
+        Whisper::load(dir_->path() / "missing.bin", threads);
     }
-    EXPECT_EQ(stderrText.text(), "");
-    EXPECT_TRUE(log.lines().empty());
+    // Only our own line of the one load that succeeded, which the log echoes to standard error.
+    const std::string ours = "speech device: cpu, 2 threads (live preview 1)";
+    EXPECT_EQ(log.lines(), std::vector<std::string>{ours});
+    const std::string text = stderrText.text();
+    EXPECT_TRUE(text.empty() || text.ends_with(" " + ours + "\n")) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 }  // namespace

@@ -493,6 +493,65 @@ TEST_F(Controller, TranscriptionTimeIsMeasuredOnTheClock) {
               "transcribe audio=1.00s took=812ms no_speech=0.10..0.20 chars=10");
 }
 
+// Each final run stores what it took per second of audio under the loaded model's id, next to
+// the other models' figures; the settings' model picker shows them.
+TEST_F(Controller, EachFinalRunStoresItsModelsCostPerSecondOfAudio) {
+    struct Run {
+        std::string model;
+        double audioSeconds;
+        std::int64_t tookMs;
+        float minNoSpeech;
+        nlohmann::json costs;  // "modelCosts" afterwards; null: absent
+    };
+    const std::vector<Run> runs = {
+        // No model id known: nothing is stored.
+        {"", 2.0, 600, 0.1f, nullptr},
+        {"ggml-base.en.bin", 2.0, 600, 0.1f, {{"ggml-base.en.bin", 0.3}}},
+        {"ggml-small.en.bin",
+         4.0,
+         5000,
+         0.1f,
+         {{"ggml-base.en.bin", 0.3}, {"ggml-small.en.bin", 1.25}}},
+        // The last run counts, also one whose transcript is dropped as no speech.
+        {"ggml-base.en.bin",
+         1.0,
+         450,
+         0.9f,
+         {{"ggml-base.en.bin", 0.45}, {"ggml-small.en.bin", 1.25}}},
+    };
+    for (const Run& run : runs) {
+        std::int64_t took = run.tookMs;
+        transcriber->setDuring(
+            [this, took](const FakeTranscriber::Call&) { main.virtualClock().advance(took); });
+        transcriber->enqueue(heard("words", run.minNoSpeech, 0.9f));
+        app->whisperModel = run.model;
+        hold(static_cast<std::int64_t>(run.audioSeconds * 1000), run.audioSeconds);
+        transcribe();
+        const auto stored = prefs->object(PrefKey::modelCosts);
+        if (run.costs.is_null()) {
+            EXPECT_EQ(stored, std::nullopt) << run.model;
+        } else {
+            ASSERT_TRUE(stored) << run.model;
+            ASSERT_EQ(stored->size(), run.costs.size()) << run.model;
+            for (const auto& [id, cost] : run.costs.items()) {
+                EXPECT_DOUBLE_EQ(stored->at(id).get<double>(), cost.get<double>()) << id;
+            }
+        }
+    }
+    // A model switched while the run went on: the figure goes to the model that ran.
+    transcriber->setDuring([this](const FakeTranscriber::Call&) {
+        main.virtualClock().advance(1000);
+        app->whisperModel = "ggml-small.en.bin";
+    });
+    transcriber->enqueue(heard("words"));
+    app->whisperModel = "ggml-base.en.bin";
+    hold(1000, 1.0);
+    transcribe();
+    EXPECT_DOUBLE_EQ(prefs->object(PrefKey::modelCosts)->at("ggml-base.en.bin").get<double>(), 1.0);
+    EXPECT_DOUBLE_EQ(prefs->object(PrefKey::modelCosts)->at("ggml-small.en.bin").get<double>(),
+                     1.25);
+}
+
 TEST_F(Controller, EmptyTranscriptIsNothingHeard) {
     dictate("");
     EXPECT_EQ(statusText(app->status.get()), "Ready (nothing heard)");

@@ -88,6 +88,7 @@ TEST_F(ModelLoadingTest, ModelLoadOutcomes) {
             EXPECT_TRUE(logs.contains(line)) << c.name << ": " << line;
         }
         EXPECT_EQ(app->whisper != nullptr, c.status == "Ready") << c.name;
+        EXPECT_EQ(app->whisperModel, c.status == "Ready" ? model : "") << c.name;
     }
 }
 
@@ -107,13 +108,16 @@ TEST_F(ModelLoadingTest, SwitchingModels) {
     models->chosen = [this] { return prefs->string(PrefKey::model).value_or(model); };
     models->complete[other] = true;
     loader->add("/models/" + other, transcriber);
+    EXPECT_EQ(app->whisperModel, model);
     startup->modelLoading().switchModel(other);
     EXPECT_EQ(app->whisper, nullptr);
+    EXPECT_EQ(app->whisperModel, "");
     settle();
     EXPECT_EQ(prefs->string(PrefKey::model), other);
     EXPECT_TRUE(logs.contains("model switched to " + other));
     EXPECT_EQ(loader->loads().back(), std::filesystem::path("/models/" + other));
     EXPECT_EQ(app->whisper, transcriber);
+    EXPECT_EQ(app->whisperModel, other);
 }
 
 // The first launch downloads the large default model; the user picks a smaller one, then the
@@ -178,6 +182,7 @@ TEST_F(ModelLoadingTest, ALoadThatEndsAfterAnotherModelWasPickedIsDropped) {
     settle();
     EXPECT_EQ(loader->loads().size(), 2u);
     EXPECT_EQ(app->whisper, smallTranscriber);
+    EXPECT_EQ(app->whisperModel, small);
     EXPECT_EQ(statuses, Lines{"Ready"});
     EXPECT_FALSE(logs.contains("model " + model + " load ok in 0 ms"));
 }

@@ -116,6 +116,7 @@ TEST_F(ModelStoreTest, Sha256HexFailsWhenTheFileCannotBeOpenedOrRead) {
     EXPECT_THROW(ModelStore::sha256Hex(dir.path()), std::system_error);  // a folder reads EISDIR
 }
 
+// A catalogue without the fast model: on the CPU too, no usable choice means its first entry.
 TEST_F(ModelStoreTest, CurrentIsTheChosenCatalogueEntryOrTheFirst) {
     struct Case {
         std::optional<std::string> stored;
@@ -127,12 +128,32 @@ TEST_F(ModelStoreTest, CurrentIsTheChosenCatalogueEntryOrTheFirst) {
         prefs.setModel(c.stored);
         EXPECT_EQ(store.current().id, c.expected) << c.stored.value_or("(absent)");
     }
-    FakeModelPreferences builtInPrefs;
-    ModelStore builtIn({.folder = dir.path() / "b"}, builtInPrefs, clock);
-    builtInPrefs.setModel("no-such-model.bin");
-    EXPECT_EQ(builtIn.current().id, "ggml-large-v3-turbo-q5_0.bin");
-    builtInPrefs.setModel("ggml-base.en.bin");
-    EXPECT_EQ(builtIn.current(), WhisperModel::all[2]);
+}
+
+// The built-in catalogue: a stored choice stays; without one, the best model with a GPU device
+// and the fast one on the CPU.
+TEST_F(ModelStoreTest, WithoutAChoiceTheBuiltInDefaultFitsTheDevice) {
+    struct Case {
+        std::optional<std::string> stored;
+        bool gpu;
+        std::size_t expected;  // index in the built-in catalogue
+    };
+    for (const Case& c :
+         {Case{std::nullopt, false, 2}, Case{std::nullopt, true, 0},
+          Case{"no-such-model.bin", false, 2}, Case{"no-such-model.bin", true, 0},
+          Case{"ggml-large-v3-turbo-q5_0.bin", false, 0}, Case{"ggml-small.en.bin", false, 1},
+          Case{"ggml-small.en.bin", true, 1}, Case{"ggml-base.en.bin", true, 2}}) {
+        FakeModelPreferences builtInPrefs;
+        builtInPrefs.setModel(c.stored);
+        ModelStore builtIn({.folder = dir.path() / "b", .gpuFound = c.gpu}, builtInPrefs, clock);
+        EXPECT_EQ(builtIn.current(), WhisperModel::all[c.expected])
+            << c.stored.value_or("(absent)") << (c.gpu ? " with a GPU" : " on the CPU");
+    }
+    // The default is not stored: the choice stays open until the user makes one.
+    FakeModelPreferences untouched;
+    ModelStore builtIn({.folder = dir.path() / "b"}, untouched, clock);
+    EXPECT_EQ(builtIn.current().id, "ggml-base.en.bin");
+    EXPECT_EQ(untouched.model(), std::nullopt);
 }
 
 TEST_F(ModelStoreTest, TheFolderIsCreatedWhenAskedFor) {

@@ -192,6 +192,30 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
     EXPECT_TRUE(loginItem->enabled);
 }
 
+// The picker shows what each measured model costs on this machine, from the figures the final
+// transcriptions store; a model not yet measured (or a figure that is no number) shows nothing,
+// and a figure stored while the window is open shows at once.
+TEST_F(SettingsViewTest, TheModelPickerShowsTheMeasuredCostOfEachModel) {
+    controller->present = {"ggml-large-v3-turbo-q5_0.bin", "ggml-base.en.bin"};
+    prefs.setDictionary(
+        PrefKey::modelCosts,
+        {{"ggml-base.en.bin", 0.3}, {"ggml-small.en.bin", "fast"}, {"other.bin", 2}});
+    open();
+    EXPECT_EQ(entries(find<QComboBox>("speechModel")),
+              (Texts{"Large v3 Turbo q5", "Small English (downloads)",
+                     "Base English \u2014 0.3 s per second of speech"}));
+
+    prefs.setDictionary(PrefKey::modelCosts,
+                        {{"ggml-base.en.bin", 0.34}, {"ggml-large-v3-turbo-q5_0.bin", 7.04}});
+    EXPECT_EQ(
+        entries(find<QComboBox>("speechModel")),
+        (Texts{"Large v3 Turbo q5 \u2014 7.0 s per second of speech", "Small English (downloads)",
+               "Base English \u2014 0.3 s per second of speech"}));
+    EXPECT_EQ(selected("speechModel"), "Large v3 Turbo q5 \u2014 7.0 s per second of speech");
+    choose("speechModel", "Base English \u2014 0.3 s per second of speech");
+    EXPECT_EQ(controller->calls.back(), "switchModel ggml-base.en.bin");
+}
+
 TEST_F(SettingsViewTest, ALoginItemThatRefusesPutsTheToggleBackAndSaysWhy) {
     open();
     loginItem->failure = "Read-only file system";
@@ -402,16 +426,21 @@ TEST_F(SettingsViewTest, EntryLabelsOfTheModelAndEnginePickers) {
     const struct {
         std::string name;
         bool present;
+        std::optional<double> cost;
         std::string entry;
         std::string detail;
     } models[] = {
-        {"Base English (fast, 148 MB)", false, "Base English (downloads)", "fast, 148 MB"},
-        {"Small English (488 MB)", true, "Small English", "488 MB"},
-        {"Tiny", true, "Tiny", ""},
+        {"Base English (fast, 148 MB)", false, {}, "Base English (downloads)", "fast, 148 MB"},
+        {"Small English (488 MB)", true, {}, "Small English", "488 MB"},
+        {"Tiny", true, {}, "Tiny", ""},
+        {"Base English (fast, 148 MB)", true, 0.3, "Base English \u2014 0.3 s per second of speech",
+         "fast, 148 MB"},
+        {"Small English (488 MB)", false, 1.25,
+         "Small English (downloads) \u2014 1.2 s per second of speech", "488 MB"},
     };
     for (const auto& m : models) {
         const WhisperModel entry{"id", m.name, "", 0};
-        EXPECT_EQ(SettingsView::modelEntryLabel(entry, m.present), m.entry);
+        EXPECT_EQ(SettingsView::modelEntryLabel(entry, m.present, m.cost), m.entry);
         EXPECT_EQ(SettingsView::modelDetail(entry), m.detail);
     }
     EXPECT_EQ(SettingsView::engineEntryLabel(CleanupEngine::onDevice, true), "On-device");

@@ -4,17 +4,14 @@
 
 #include <memory>
 
-#include "Dictation/speech/Whisper.h"
-
 namespace {
 
-TEST(WhisperThreads, ActiveCoresMinusTwoWithinOneToEight) {
-    const std::vector<std::pair<int, int>> cases = {{4, 2}, {2, 1},  {16, 8}, {1, 1},
-                                                    {3, 1}, {10, 8}, {9, 7}};
-    for (const auto& [cores, threads] : cases) {
-        EXPECT_EQ(Whisper::threadCount(cores), threads) << cores << " cores";
-    }
-    EXPECT_GE(Whisper::activeCores(), 1);
+TEST(WhisperParams, PreviewRunsTakeThePreviewThreadsAndFinalRunsTheOthers) {
+    const SpeechThreads::Counts counts{4, 2};
+    EXPECT_EQ(WhisperParams::threads(counts, false), 4);
+    EXPECT_EQ(WhisperParams::threads(counts, true), 2);
+    EXPECT_EQ(WhisperParams::make("en", WhisperParams::threads({2, 1}, true)).n_threads, 1);
+    EXPECT_EQ(WhisperParams::make("en", WhisperParams::threads({2, 1}, false)).n_threads, 2);
 }
 
 TEST(WhisperParams, FinalRunsAreGreedyIndependentAndQuiet) {
