@@ -166,8 +166,9 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
     std::vector<std::int32_t> tokens;
     if (system == system_ && !prefix_.empty()) {
         if (!restorePrefix()) {
-            return {std::nullopt, "the instructions could not be restored",
-                    cancelled_ && *cancelled};
+            const bool stopped = cancelled != nullptr && cancelled->load();
+            return {std::nullopt, stopped ? "cancelled" : "the instructions could not be restored",
+                    stopped};
         }
         tokens = tokenize(whole->substr(prefixText_.size()));
     } else {
@@ -186,7 +187,7 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
     std::string text;
     for (std::int64_t generated = 0;; ++generated) {
         const int status = decode(tokens);
-        if (status == 2 || (cancelled != nullptr && cancelled->load())) {
+        if (status == 2) {
             return {std::nullopt, "cancelled", true};
         }
         if (status != 0) {
@@ -199,7 +200,7 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
             break;
         }
         if (generated >= maxTokens) {
-            return {std::nullopt, "the reply did not end within its token limit", false};
+            return {std::nullopt, "the reply did not end within its token limit", false, true};
         }
         char piece[256];
         const std::int32_t length =

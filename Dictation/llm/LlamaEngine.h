@@ -29,6 +29,7 @@ class LlamaEngine {
         std::optional<std::string> text;  // the reply, or nothing with `error`
         std::string error;
         bool cancelled = false;
+        bool cutOff = false;  // the reply reached its token limit before it ended
     };
 
     // Loads the model and decodes the prefix of `systemPrompt`; nothing with the reason in
