@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Dictation/llm/LlamaLog.h"
+#include "Dictation/llm/PromptLookup.h"
 
 void LlamaEngine::ModelFree::operator()(llama_model* model) const {
     llama_model_free(model);
@@ -113,17 +114,17 @@ std::optional<std::string> LlamaEngine::chat(const std::string& system,
     return std::nullopt;
 }
 
-std::vector<std::int32_t> LlamaEngine::tokenize(const std::string& text) const {
+std::vector<std::int32_t> LlamaEngine::tokenize(const std::string& text, bool special) const {
     const llama_vocab* vocab = llama_model_get_vocab(model_.get());
     std::vector<llama_token> tokens(text.size() + 8);
     std::int32_t count =
         llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
-                       static_cast<std::int32_t>(tokens.size()), false, true);
+                       static_cast<std::int32_t>(tokens.size()), false, special);
     if (count < 0) {
         tokens.resize(static_cast<std::size_t>(-count));
         count =
             llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()),
-                           tokens.data(), static_cast<std::int32_t>(tokens.size()), false, true);
+                           tokens.data(), static_cast<std::int32_t>(tokens.size()), false, special);
     }
     tokens.resize(static_cast<std::size_t>(std::max(count, 0)));
     return tokens;
@@ -176,44 +177,106 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
         tokens = tokenize(*whole);
     }
     const llama_vocab* vocab = llama_model_get_vocab(model_.get());
-    const std::int32_t nVocab = llama_vocab_n_tokens(vocab);
-    const auto room = static_cast<std::int64_t>(llama_n_ctx(context_.get())) -
-                      static_cast<std::int64_t>(prefix_.size() + tokens.size());
+    llama_memory_t memory = llama_get_memory(context_.get());
+    const auto nextPosition = [memory] { return llama_memory_seq_pos_max(memory, 0) + 1; };
+    const std::int64_t contextSize = llama_n_ctx(context_.get());
+    const std::int64_t room =
+        contextSize - nextPosition() - static_cast<std::int64_t>(tokens.size()) - 1;
     if (room <= 0) {
         return {std::nullopt, "the transcript does not fit the model's context", false};
     }
     maxTokens = std::min(maxTokens, room);
+    // The draft's source: the transcript as plain text (a control token's name in it is text).
+    const std::vector<std::int32_t> source = tokenize(user, false);
 
+    Reply result;
     std::string text;
-    for (std::int64_t generated = 0;; ++generated) {
-        const int status = decode(tokens);
+    std::vector<std::int32_t> generated;
+    const auto stop = [&](int status) -> std::optional<Reply> {
         if (status == 2) {
-            return {std::nullopt, "cancelled", true};
+            return Reply{std::nullopt, "cancelled", true};
         }
         if (status != 0) {
-            return {std::nullopt, "decoding failed (" + std::to_string(status) + ")", false};
+            return Reply{std::nullopt, "decoding failed (" + std::to_string(status) + ")", false};
         }
-        const float* logits = llama_get_logits_ith(context_.get(), -1);
-        const llama_token next =
-            static_cast<llama_token>(std::max_element(logits, logits + nVocab) - logits);
-        if (llama_vocab_is_eog(vocab, next)) {
-            break;
-        }
-        if (generated >= maxTokens) {
-            return {std::nullopt, "the reply did not end within its token limit", false, true};
-        }
+        return std::nullopt;
+    };
+    const auto emit = [&](std::int32_t token) {
+        generated.push_back(token);
         char piece[256];
         const std::int32_t length =
-            llama_token_to_piece(vocab, next, piece, sizeof piece, 0, false);
+            llama_token_to_piece(vocab, token, piece, sizeof piece, 0, false);
         if (length > 0) {
             text.append(piece, static_cast<std::size_t>(length));
         }
         if (options_.onToken) {
-            options_.onToken(generated + 1);
+            options_.onToken(static_cast<std::int64_t>(generated.size()));
         }
-        tokens.assign(1, next);
+    };
+
+    if (auto stopped = stop(decodeAt(tokens, false))) {
+        return *stopped;
     }
-    return {std::move(text), {}, false};
+    std::int32_t next = greedy(static_cast<std::int32_t>(tokens.size()) - 1);
+    while (!llama_vocab_is_eog(vocab, next)) {
+        if (static_cast<std::int64_t>(generated.size()) >= maxTokens) {
+            result.cutOff = true;
+            result.error = "the reply did not end within its token limit";
+            break;
+        }
+        emit(next);
+        const auto left = static_cast<std::size_t>(maxTokens) - generated.size();
+        std::vector<std::int32_t> step{next};
+        const std::vector<std::int32_t> guess =
+            PromptLookup::draft(source, generated, std::min(options_.draftTokens, left));
+        step.insert(step.end(), guess.begin(), guess.end());
+        const llama_pos first = nextPosition();
+        ++result.steps;
+        if (auto stopped = stop(decodeAt(step, true))) {
+            return *stopped;
+        }
+        // Keep the guessed tokens as long as each is the model's own greedy choice.
+        std::size_t kept = 0;
+        std::int32_t predicted = greedy(0);
+        while (kept < guess.size() && guess[kept] == predicted &&
+               !llama_vocab_is_eog(vocab, predicted) &&
+               static_cast<std::int64_t>(generated.size()) < maxTokens) {
+            emit(predicted);
+            ++kept;
+            predicted = greedy(static_cast<std::int32_t>(kept));
+        }
+        if (kept < guess.size()) {
+            llama_memory_seq_rm(memory, 0, first + 1 + static_cast<llama_pos>(kept), -1);
+        }
+        next = predicted;
+    }
+    result.tokens = static_cast<std::int64_t>(generated.size());
+    result.text = std::move(text);
+    return result;
+}
+
+int LlamaEngine::decodeAt(const std::vector<std::int32_t>& tokens, bool allLogits) {
+    struct BatchFree {
+        llama_batch batch;
+        ~BatchFree() { llama_batch_free(batch); }
+    } owned{llama_batch_init(static_cast<std::int32_t>(tokens.size()), 0, 1)};
+    llama_batch& batch = owned.batch;
+    const llama_pos start = llama_memory_seq_pos_max(llama_get_memory(context_.get()), 0) + 1;
+    batch.n_tokens = static_cast<std::int32_t>(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        batch.token[i] = tokens[i];
+        batch.pos[i] = start + static_cast<llama_pos>(i);
+        batch.n_seq_id[i] = 1;
+        batch.seq_id[i][0] = 0;
+        batch.logits[i] = static_cast<std::int8_t>(allLogits || i + 1 == tokens.size());
+    }
+    return llama_decode(context_.get(), batch);
+}
+
+std::int32_t LlamaEngine::greedy(std::int32_t index) const {
+    const std::int32_t nVocab = llama_vocab_n_tokens(llama_model_get_vocab(model_.get()));
+    const float* logits = llama_get_logits_ith(context_.get(), index);
+    return static_cast<std::int32_t>(std::max_element(logits, logits + nVocab) - logits);
 }
 
 std::int64_t LlamaEngine::contextSize() const {

@@ -21,6 +21,10 @@ class LlamaEngine {
     struct Options {
         std::int32_t threads = 2;
         std::uint32_t contextSize = 4096;
+        // Prompt-lookup drafting: at most this many tokens guessed from the transcript are
+        // checked with each decoding step (0: one token a step). The reply is the same either
+        // way; only the number of steps differs.
+        std::size_t draftTokens = 8;
         // Called after each generated token with the number generated so far (tests).
         std::function<void(std::int64_t)> onToken;
     };
@@ -29,7 +33,9 @@ class LlamaEngine {
         std::optional<std::string> text;  // the reply, or nothing with `error`
         std::string error;
         bool cancelled = false;
-        bool cutOff = false;  // the reply reached its token limit before it ended
+        bool cutOff = false;  // the reply reached its token limit before it ended (`text` so far)
+        std::int64_t tokens = 0;  // tokens generated
+        std::int64_t steps = 0;   // decoding steps after the prompt
     };
 
     // Loads the model and decodes the prefix of `systemPrompt`; nothing with the reason in
@@ -63,9 +69,13 @@ class LlamaEngine {
     std::optional<std::string> chat(const std::string& system,
                                     const std::optional<std::string>& user,
                                     bool addAssistant) const;
-    std::vector<std::int32_t> tokenize(const std::string& text) const;
+    std::vector<std::int32_t> tokenize(const std::string& text, bool special = true) const;
     // 0 on success, 2 when aborted, else llama_decode's error.
     int decode(std::vector<std::int32_t>& tokens);
+    // Decodes `tokens` at the end of sequence 0 with the logits of every token (or of the last
+    // alone); 0 on success, 2 when aborted, else llama_decode's error.
+    int decodeAt(const std::vector<std::int32_t>& tokens, bool allLogits);
+    std::int32_t greedy(std::int32_t index) const;
     bool restorePrefix();
 
     struct ModelFree {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -55,14 +56,18 @@ TEST(LlamaTestModel, PhraseModelRepliesItsPhraseWhateverItIsAsked) {
     }
 }
 
-TEST(LlamaTestModel, PhraseLongerThanTheTokenLimitIsAnError) {
+TEST(LlamaTestModel, PhraseLongerThanTheTokenLimitIsCutOff) {
     TempDir dir;
     LlamaTestModel::write(dir.path() / "phrase.gguf", {.phrase = "one two three four five"});
     std::string error;
     auto engine = loadEngine(dir.path() / "phrase.gguf", error);
     ASSERT_NE(engine, nullptr) << error;
-    EXPECT_FALSE(engine->reply(systemPrompt, "x", 4, nullptr).text);
-    EXPECT_EQ(engine->reply(systemPrompt, "x", 5, nullptr).text, "one two three four five");
+    const LlamaEngine::Reply cut = engine->reply(systemPrompt, "x", 4, nullptr);
+    EXPECT_TRUE(cut.cutOff);
+    EXPECT_EQ(cut.text, "one two three four");
+    const LlamaEngine::Reply whole = engine->reply(systemPrompt, "x", 5, nullptr);
+    EXPECT_FALSE(whole.cutOff);
+    EXPECT_EQ(whole.text, "one two three four five");
 }
 
 // The random model is a real model to llama.cpp: it loads, keeps its prefix and decodes; its
@@ -95,5 +100,63 @@ TEST(LlamaTestModel, WriterRefusesOptionsThatMakeNoValidModel) {
     for (const Case& c : cases) {
         EXPECT_THROW(LlamaTestModel::write(dir.path() / "bad.gguf", c.options), std::runtime_error)
             << c.why;
+    }
+}
+
+// Prompt-lookup drafting changes how many decoding steps a reply takes, never the reply: the
+// drafted reply equals plain greedy decoding token for token, on the phrase model (drafts that
+// are partly right) and on the random model, whose attention would show any slip in the
+// positions or in the tokens removed from the context after a rejected guess.
+TEST(LlamaTestModel, DraftedDecodingRepliesExactlyWhatPlainGreedyDecodingReplies) {
+    TempDir dir;
+    const std::function<bool()> keepLoading = [] { return true; };
+    struct Model {
+        std::string name;
+        LlamaTestModel::Options options;
+    };
+    const Model models[] = {
+        {"phrase", {.phrase = "Hello from the test model."}},
+        {"random", {.random = true, .seed = 5}},
+        {"random wide", {.random = true, .seed = 11, .nEmbd = 128, .nHead = 8, .nLayer = 3}},
+    };
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.name);
+        std::int64_t savedSteps = 0;
+        const auto file = dir.path() / (m.name + ".gguf");
+        LlamaTestModel::write(file, m.options);
+        std::string error;
+        auto plain = LlamaEngine::load(file, systemPrompt,
+                                       {.contextSize = 1024, .draftTokens = 0, .onToken = {}},
+                                       keepLoading, error);
+        auto drafted = LlamaEngine::load(file, systemPrompt,
+                                         {.contextSize = 1024, .draftTokens = 8, .onToken = {}},
+                                         keepLoading, error);
+        ASSERT_TRUE(plain && drafted) << error;
+
+        // The random model's own reply, copied into the transcript, makes most guesses right.
+        const LlamaEngine::Reply own = plain->reply(systemPrompt, "tell me something", 32, nullptr);
+        const std::string ownText = own.text.value_or("");
+        ASSERT_FALSE(ownText.empty()) << own.error;
+        const std::string transcripts[] = {
+            "hello from the test model",
+            "hello from the cat model and the test",
+            ownText,
+            "so " + ownText + " and then " + ownText.substr(0, ownText.size() / 2),
+            "tell me something",
+        };
+        for (const std::string& transcript : transcripts) {
+            SCOPED_TRACE(transcript.substr(0, 60));
+            const LlamaEngine::Reply a = plain->reply(systemPrompt, transcript, 32, nullptr);
+            const LlamaEngine::Reply b = drafted->reply(systemPrompt, transcript, 32, nullptr);
+            EXPECT_EQ(a.text, b.text);
+            EXPECT_EQ(a.cutOff, b.cutOff);
+            EXPECT_EQ(a.tokens, b.tokens);
+            EXPECT_EQ(a.steps, a.tokens) << "plain decoding takes one step a token";
+            EXPECT_LE(b.steps, a.steps);
+            savedSteps += a.steps - b.steps;
+        }
+        if (!m.options.random) {
+            EXPECT_GT(savedSteps, 0) << "the phrase's words in the transcript are right guesses";
+        }
     }
 }
