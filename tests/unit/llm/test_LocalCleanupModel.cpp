@@ -243,17 +243,18 @@ TEST_F(LocalCleanupModelTest, FilesThatAreNoModelFailAndGoToQuarantine) {
         TempDir models;
         FakeModelPreferences preferences;
         VirtualClock clock;
-        ModelStore store({{}, ModelStore::defaultBaseURL, models.path()}, preferences, clock);
         const auto file = models.path() / "cleanup.gguf";
         {
             std::ofstream out(file, std::ios::binary);
             out << c.bytes;
         }
-        WhisperModel entry = entryFor(file, "cleanup.gguf");
+        CleanupModel entry{entryFor(file, "cleanup.gguf"), "models/"};
         if (!c.digestMatches) {
-            entry.sha256 = std::string(64, '0');
+            entry.file.sha256 = std::string(64, '0');
         }
-        LocalModelLoader loader(store, *model);
+        LocalModelLoader loader({{entry}, "http://127.0.0.1:9/"}, models.path(), preferences, clock,
+                                *model);
+        const ModelStore& store = loader.store(entry);
         capture.clear();
         loader.choose(entry);
         model->drain();
@@ -263,7 +264,7 @@ TEST_F(LocalCleanupModelTest, FilesThatAreNoModelFailAndGoToQuarantine) {
         EXPECT_EQ(service.availability().text(),
                   "On-device cleanup unavailable: the model could not be loaded: " + c.failure);
         EXPECT_FALSE(std::filesystem::exists(file));
-        EXPECT_TRUE(std::filesystem::exists(store.badPath(entry)));
+        EXPECT_TRUE(std::filesystem::exists(store.badPath(entry.file)));
         if (c.digestMatches) {
             EXPECT_TRUE(capture.contains("llama.cpp: ")) << "llama.cpp's error reaches our log";
         }
