@@ -160,28 +160,26 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
         ~Reset() { field = nullptr; }
     } reset{cancelled_};
 
-    const auto whole = chat(system, user, true);
-    if (!whole) {
+    const bool fromPrefix = system == system_ && !prefix_.empty();
+    auto tokens = promptTokens(system, user, fromPrefix);
+    if (!tokens) {
         return {std::nullopt, "the chat template failed", false};
     }
-    std::vector<std::int32_t> tokens;
-    if (system == system_ && !prefix_.empty()) {
+    if (fromPrefix) {
         if (!restorePrefix()) {
             const bool stopped = cancelled != nullptr && cancelled->load();
             return {std::nullopt, stopped ? "cancelled" : "the instructions could not be restored",
                     stopped};
         }
-        tokens = tokenize(whole->substr(prefixText_.size()));
     } else {
         llama_memory_clear(llama_get_memory(context_.get()), true);
-        tokens = tokenize(*whole);
     }
     const llama_vocab* vocab = llama_model_get_vocab(model_.get());
     llama_memory_t memory = llama_get_memory(context_.get());
     const auto nextPosition = [memory] { return llama_memory_seq_pos_max(memory, 0) + 1; };
     const std::int64_t contextSize = llama_n_ctx(context_.get());
     const std::int64_t room =
-        contextSize - nextPosition() - static_cast<std::int64_t>(tokens.size()) - 1;
+        contextSize - nextPosition() - static_cast<std::int64_t>(tokens->size()) - 1;
     if (room <= 0) {
         return {std::nullopt, "the transcript does not fit the model's context", false};
     }
@@ -214,10 +212,10 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
         }
     };
 
-    if (auto stopped = stop(decodeAt(tokens, false))) {
+    if (auto stopped = stop(decodeAt(*tokens, false))) {
         return *stopped;
     }
-    std::int32_t next = greedy(static_cast<std::int32_t>(tokens.size()) - 1);
+    std::int32_t next = greedy(static_cast<std::int32_t>(tokens->size()) - 1);
     while (!llama_vocab_is_eog(vocab, next)) {
         if (static_cast<std::int64_t>(generated.size()) >= maxTokens) {
             result.cutOff = true;
@@ -253,6 +251,29 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
     result.tokens = static_cast<std::int64_t>(generated.size());
     result.text = std::move(text);
     return result;
+}
+
+std::optional<std::vector<std::int32_t>> LlamaEngine::promptTokens(const std::string& system,
+                                                                   const std::string& user,
+                                                                   bool fromPrefix) const {
+    // The template's own text may hold control tokens; the transcript is plain text, so it is
+    // rendered as a placeholder and tokenized on its own.
+    static const std::string placeholder = "\x01transcript\x01";
+    const auto whole = chat(system, placeholder, true);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const std::size_t start = fromPrefix ? prefixText_.size() : 0;
+    const std::size_t at = whole->find(placeholder, start);
+    if (at == std::string::npos || whole->find(placeholder, at + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> tokens = tokenize(whole->substr(start, at - start));
+    const std::vector<std::int32_t> content = tokenize(user, false);
+    const std::vector<std::int32_t> after = tokenize(whole->substr(at + placeholder.size()));
+    tokens.insert(tokens.end(), content.begin(), content.end());
+    tokens.insert(tokens.end(), after.begin(), after.end());
+    return tokens;
 }
 
 int LlamaEngine::decodeAt(const std::vector<std::int32_t>& tokens, bool allLogits) {

@@ -55,6 +55,13 @@ class LlamaEngine {
     Reply reply(const std::string& system, const std::string& user, std::int64_t maxTokens,
                 const std::atomic<bool>* cancelled);
 
+    // The tokens of the chat of `system` and `user` (after the kept prefix when `fromPrefix`),
+    // ending with the assistant's start; the user's text stays text even where it spells a
+    // control token. Nothing when the template cannot render the chat.
+    std::optional<std::vector<std::int32_t>> promptTokens(const std::string& system,
+                                                          const std::string& user,
+                                                          bool fromPrefix) const;
+
     std::int64_t contextSize() const;
     // How many tokens the kept prefix holds (0 when the template gives none).
     std::size_t prefixLength() const { return prefix_.size(); }

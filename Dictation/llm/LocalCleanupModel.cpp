@@ -72,6 +72,17 @@ void LocalCleanupModel::load(std::filesystem::path file, Check check, Failed fai
         }
         engine_.reset();
         std::optional<std::string> error = check ? check() : std::nullopt;
+        if (!error) {
+            if (auto refusal = tooLarge(file)) {
+                log("local model " + file.filename().string() + " refused: " + *refusal);
+                std::lock_guard guard(lock_);
+                if (current()) {
+                    state_ = State::failed;
+                    failure_ = *refusal;
+                }
+                return;
+            }
+        }
         std::unique_ptr<LlamaEngine> engine;
         if (!error && current()) {
             std::string why;
@@ -101,6 +112,19 @@ void LocalCleanupModel::load(std::filesystem::path file, Check check, Failed fai
         engine_ = std::move(engine);
         state_ = State::ready;
     });
+}
+
+std::optional<std::string> LocalCleanupModel::tooLarge(const std::filesystem::path& file) const {
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
+    const std::optional<std::int64_t> free =
+        options_.freeMemory ? options_.freeMemory() : std::nullopt;
+    if (error || !free || size + options_.memoryMargin <= *free) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t mb = std::int64_t{1} << 20;
+    return "the model needs about " + std::to_string((size + options_.memoryMargin) / mb) +
+           " MB of memory and " + std::to_string(*free / mb) + " MB are free";
 }
 
 LocalCleanupModel::State LocalCleanupModel::state() const {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Dictation/cleanup/OnDeviceModel.h"
+#include "Dictation/llm/AvailableMemory.h"
 #include "Dictation/llm/LlamaEngine.h"
 #include "DictationKit/Dispatch.h"
 
@@ -23,6 +24,10 @@ class LocalCleanupModel final : public OnDeviceModel {
     struct Options {
         std::string systemPrompt;  // decoded once at load and kept
         LlamaEngine::Options engine;
+        // The free memory a load may use; a model file larger than it less `memoryMargin` (the
+        // context and the working buffers) is refused.
+        std::function<std::optional<std::int64_t>()> freeMemory = availableMemory;
+        std::int64_t memoryMargin = std::int64_t{256} << 20;
     };
 
     // Runs on the worker before the load; an error stops it (the file is not loaded).
@@ -41,7 +46,8 @@ class LocalCleanupModel final : public OnDeviceModel {
     void setNotDownloaded();
     void setDownloading(double fraction);
     // Loads `file` on the worker (after `check`), replacing the loaded model; a later load, or
-    // one of the two calls above, stops this one.
+    // one of the two calls above, stops this one. A file too large for the free memory is
+    // refused (failed, without `failed`: the file itself is fine).
     void load(std::filesystem::path file, Check check, Failed failed);
 
     State state() const;
@@ -64,6 +70,8 @@ class LocalCleanupModel final : public OnDeviceModel {
 
   private:
     void supersede(State state);
+    // Why `file` does not fit the free memory, if it does not.
+    std::optional<std::string> tooLarge(const std::filesystem::path& file) const;
 
     Options options_;
     mutable std::mutex lock_;

@@ -309,3 +309,42 @@ TEST_F(LocalCleanupModelTest, SwitchingModelsWhileOneLoads) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->text, second);
 }
+
+// A model file larger than the free memory is refused with a clear reason before llama.cpp
+// touches it; the file stays where it is (it is not broken), and a later load with room works.
+TEST(LocalCleanupModel, ModelTooLargeForTheFreeMemoryIsRefused) {
+    TempDir folder;
+    const auto file = folder.path() / "phrase.gguf";
+    LlamaTestModel::write(file, {.phrase = phrase});
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+    std::atomic<std::int64_t> free{size};
+    LocalCleanupModel::Options options;
+    options.systemPrompt = std::string(Cleanup::systemPrompt);
+    options.freeMemory = [&]() -> std::optional<std::int64_t> { return free.load(); };
+    options.memoryMargin = std::int64_t{300} << 20;
+    LocalCleanupModel model(options);
+    LogCapture capture;
+    bool failed = false;
+
+    model.load(file, nullptr, [&](const std::string&) { failed = true; });
+    model.drain();
+    EXPECT_EQ(model.state(), LocalCleanupModel::State::failed);
+    EXPECT_EQ(model.failure(), "the model needs about " + std::to_string((size >> 20) + 300) +
+                                   " MB of memory and 0 MB are free");
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(capture.contains("llama.cpp: "));
+
+    free.store(size + (std::int64_t{300} << 20));
+    model.load(file, nullptr, [&](const std::string&) { failed = true; });
+    model.drain();
+    EXPECT_EQ(model.state(), LocalCleanupModel::State::ready) << model.failure();
+    EXPECT_FALSE(failed);
+}
+
+// The memory this machine reports is a real, positive figure.
+TEST(LocalCleanupModel, AvailableMemoryIsRead) {
+    const auto free = availableMemory();
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0);
+}
