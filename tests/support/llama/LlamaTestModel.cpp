@@ -3,10 +3,10 @@
 #include <ggml.h>
 #include <gguf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +75,7 @@ struct Vocabulary {
 
 constexpr std::int32_t normal = 1;
 constexpr std::int32_t control = 3;
+constexpr std::int32_t unused = 5;
 
 // Byte tokens, then each phrase word built up by merges, one byte character at a time.
 Vocabulary vocabulary(const std::vector<std::string>& words) {
@@ -116,6 +117,30 @@ struct GgufFree {
 
 }  // namespace
 
+Options shape05B() {
+    return {.random = true,
+            .nEmbd = 896,
+            .nHead = 14,
+            .nFf = 4864,
+            .nLayer = 24,
+            .nCtxTrain = 32768,
+            .nHeadKv = 2,
+            .nVocab = 151936,
+            .f16 = true};
+}
+
+Options shape15B() {
+    return {.random = true,
+            .nEmbd = 1536,
+            .nHead = 12,
+            .nFf = 8960,
+            .nLayer = 28,
+            .nCtxTrain = 32768,
+            .nHeadKv = 2,
+            .nVocab = 151936,
+            .f16 = true};
+}
+
 std::vector<std::string> phraseTokens(const std::string& phrase) {
     std::vector<std::string> tokens;
     std::istringstream words(phrase);
@@ -138,7 +163,17 @@ void write(const std::filesystem::path& path, const Options& options) {
         (options.nEmbd / options.nHead) % 2 != 0) {
         throw std::runtime_error("the embedding does not split into heads");
     }
-    const Vocabulary vocab = vocabulary(words);
+    if (options.f16 && !options.random) {
+        throw std::runtime_error("the phrase model is written in f32");
+    }
+    if (options.nHeadKv != 0 && options.nHead % options.nHeadKv != 0) {
+        throw std::runtime_error("the heads do not share the key-value heads evenly");
+    }
+    Vocabulary vocab = vocabulary(words);
+    // Unused tokens up to the vocabulary size asked for (the output's real width).
+    for (auto id = static_cast<std::uint32_t>(vocab.tokens.size()); id < options.nVocab; ++id) {
+        vocab.add("<|unused_" + std::to_string(id) + "|>", unused);
+    }
     const auto nVocab = static_cast<std::int64_t>(vocab.tokens.size());
     const std::int64_t nEmbd = options.nEmbd;
     const std::int64_t nFf = options.nFf;
@@ -157,11 +192,17 @@ void write(const std::filesystem::path& path, const Options& options) {
         throw std::runtime_error("the phrase is longer than the embedding");
     }
 
-    const std::size_t bytes = static_cast<std::size_t>(
-        (2 * nVocab * nEmbd + options.nLayer * (4 * nEmbd * nEmbd + 3 * nEmbd * nFf + 2 * nEmbd) +
-         nEmbd) *
-            sizeof(float) +
-        (8 + 9 * options.nLayer) * ggml_tensor_overhead() + 1024);
+    const bool rnd = options.random;
+    const std::int64_t nHeadKv = options.nHeadKv == 0 ? options.nHead : options.nHeadKv;
+    const std::int64_t nEmbdKv = nEmbd / options.nHead * nHeadKv;
+    const ggml_type matrixType = options.f16 ? GGML_TYPE_F16 : GGML_TYPE_F32;
+    const std::int64_t matrixElements =
+        2 * nVocab * nEmbd +
+        options.nLayer * (2 * nEmbd * nEmbd + 2 * nEmbd * nEmbdKv + 3 * nEmbd * nFf);
+    const std::size_t bytes =
+        static_cast<std::size_t>(matrixElements) * ggml_type_size(matrixType) +
+        static_cast<std::size_t>((2 * options.nLayer + 1) * nEmbd) * sizeof(float) +
+        (8 + 9 * options.nLayer) * (ggml_tensor_overhead() + 64) + 4096;
     ggml_init_params params{bytes, nullptr, false};
     std::unique_ptr<ggml_context, GgmlFree> tensors(ggml_init(params));
     std::unique_ptr<gguf_context, GgufFree> gguf(gguf_init_empty());
@@ -169,32 +210,51 @@ void write(const std::filesystem::path& path, const Options& options) {
         throw std::runtime_error("cannot allocate the model");
     }
 
-    std::mt19937 random(options.seed);
-    std::normal_distribution<float> normalWeight(0.0f, 1.0f / std::sqrt(static_cast<float>(nEmbd)));
+    // Uniform weights of the variance 1 / nEmbd from a xorshift generator: the same model on
+    // every platform, and fast enough for the shapes of real models.
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL ^ options.seed;
+    const float spread = std::sqrt(3.0f / static_cast<float>(nEmbd));
+    const auto weight = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const auto unit = static_cast<float>(state >> 40) / static_cast<float>(1 << 24);
+        return (2.0f * unit - 1.0f) * spread;
+    };
+    std::vector<float> row;
+    // A tensor filled with `fill` or random weights; its f32 data (nothing for f16).
     auto tensor = [&](const std::string& name, std::int64_t ne0, std::int64_t ne1, float fill,
-                      bool randomised) {
-        ggml_tensor* t = ne1 == 0 ? ggml_new_tensor_1d(tensors.get(), GGML_TYPE_F32, ne0)
-                                  : ggml_new_tensor_2d(tensors.get(), GGML_TYPE_F32, ne0, ne1);
+                      bool randomised) -> float* {
+        const ggml_type type = ne1 == 0 ? GGML_TYPE_F32 : matrixType;
+        ggml_tensor* t = ne1 == 0 ? ggml_new_tensor_1d(tensors.get(), type, ne0)
+                                  : ggml_new_tensor_2d(tensors.get(), type, ne0, ne1);
         ggml_set_name(t, name.c_str());
-        auto* data = static_cast<float*>(t->data);
-        for (std::int64_t i = 0; i < ggml_nelements(t); ++i) {
-            data[i] = randomised ? normalWeight(random) : fill;
+        row.resize(static_cast<std::size_t>(ne0));
+        for (std::int64_t r = 0; r < std::max<std::int64_t>(ne1, 1); ++r) {
+            for (float& value : row) {
+                value = randomised ? weight() : fill;
+            }
+            if (type == GGML_TYPE_F32) {
+                std::copy(row.begin(), row.end(), static_cast<float*>(t->data) + r * ne0);
+            } else {
+                ggml_fp32_to_fp16_row(row.data(), static_cast<ggml_fp16_t*>(t->data) + r * ne0,
+                                      ne0);
+            }
         }
         gguf_add_tensor(gguf.get(), t);
-        return data;
+        return type == GGML_TYPE_F32 ? static_cast<float*>(t->data) : nullptr;
     };
 
-    const bool rnd = options.random;
     float* embedding = tensor("token_embd.weight", nEmbd, nVocab, 0.0f, rnd);
     tensor("output_norm.weight", nEmbd, 0, 1.0f, false);
     float* output = tensor("output.weight", nEmbd, nVocab, 0.0f, rnd);
     for (std::uint32_t layer = 0; layer < options.nLayer; ++layer) {
         const std::string block = "blk." + std::to_string(layer) + ".";
         tensor(block + "attn_norm.weight", nEmbd, 0, 1.0f, false);
-        for (const char* name :
-             {"attn_q.weight", "attn_k.weight", "attn_v.weight", "attn_output.weight"}) {
-            tensor(block + name, nEmbd, nEmbd, 0.0f, rnd);
-        }
+        tensor(block + "attn_q.weight", nEmbd, nEmbd, 0.0f, rnd);
+        tensor(block + "attn_k.weight", nEmbd, nEmbdKv, 0.0f, rnd);
+        tensor(block + "attn_v.weight", nEmbd, nEmbdKv, 0.0f, rnd);
+        tensor(block + "attn_output.weight", nEmbd, nEmbd, 0.0f, rnd);
         tensor(block + "ffn_norm.weight", nEmbd, 0, 1.0f, false);
         tensor(block + "ffn_gate.weight", nEmbd, nFf, 0.0f, rnd);
         tensor(block + "ffn_up.weight", nEmbd, nFf, 0.0f, rnd);
@@ -224,7 +284,7 @@ void write(const std::filesystem::path& path, const Options& options) {
     gguf_set_val_u32(g, "llama.block_count", options.nLayer);
     gguf_set_val_u32(g, "llama.feed_forward_length", options.nFf);
     gguf_set_val_u32(g, "llama.attention.head_count", options.nHead);
-    gguf_set_val_u32(g, "llama.attention.head_count_kv", options.nHead);
+    gguf_set_val_u32(g, "llama.attention.head_count_kv", static_cast<std::uint32_t>(nHeadKv));
     gguf_set_val_u32(g, "llama.rope.dimension_count", options.nEmbd / options.nHead);
     gguf_set_val_f32(g, "llama.attention.layer_norm_rms_epsilon", 1e-6f);
     gguf_set_val_f32(g, "llama.rope.freq_base", 10000.0f);

@@ -32,7 +32,15 @@ struct Options {
     std::uint32_t nFf = 128;
     std::uint32_t nLayer = 2;
     std::uint32_t nCtxTrain = 4096;
+    std::uint32_t nHeadKv = 0;  // 0: as many as nHead
+    std::uint32_t nVocab = 0;   // larger than the tokens needed: padded with unused tokens
+    bool f16 = false;           // the matrices in f16 (random models only)
 };
+
+// Random models of the shapes of Qwen2.5 0.5B and 1.5B (their width, depth, heads and
+// vocabulary) in f16, to be quantised for benchmarks.
+Options shape05B();
+Options shape15B();
 
 // The phrase's tokens as the vocabulary holds them ("Hello", "Ġfrom", …).
 std::vector<std::string> phraseTokens(const std::string& phrase);

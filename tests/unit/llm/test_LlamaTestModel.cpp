@@ -71,19 +71,29 @@ TEST(LlamaTestModel, PhraseLongerThanTheTokenLimitIsCutOff) {
     EXPECT_EQ(whole.text, "one two three four five");
 }
 
-// The random model is a real model to llama.cpp: it loads, keeps its prefix and decodes; its
-// reply is whatever its weights say, the same every time.
-TEST(LlamaTestModel, RandomModelLoadsAndDecodesTheSameWayEachTime) {
+// The random model is a real model to llama.cpp, in f32 or f16, with as many key-value heads as
+// heads or fewer, and with its vocabulary padded to a real model's width: it loads, keeps its
+// prefix and decodes; its reply is whatever its weights say, the same every time.
+TEST(LlamaTestModel, RandomModelsLoadAndDecodeTheSameWayEachTime) {
     TempDir dir;
-    LlamaTestModel::write(dir.path() / "random.gguf", {.random = true, .seed = 7});
-    std::string error;
-    auto engine = loadEngine(dir.path() / "random.gguf", error);
-    ASSERT_NE(engine, nullptr) << error;
-    const LlamaEngine::Reply first = engine->reply(systemPrompt, "hello there", 16, nullptr);
-    const LlamaEngine::Reply second = engine->reply(systemPrompt, "hello there", 16, nullptr);
-    EXPECT_EQ(first.text, second.text);
-    EXPECT_EQ(first.error, second.error);
-    EXPECT_FALSE(first.cancelled);
+    const LlamaTestModel::Options cases[] = {
+        {.random = true, .seed = 7},
+        {.random = true, .seed = 8, .nHeadKv = 2, .nVocab = 5000, .f16 = true},
+    };
+    for (const LlamaTestModel::Options& options : cases) {
+        SCOPED_TRACE(options.nVocab);
+        LlamaTestModel::write(dir.path() / "random.gguf", options);
+        std::string error;
+        auto engine = loadEngine(dir.path() / "random.gguf", error);
+        ASSERT_NE(engine, nullptr) << error;
+        const LlamaEngine::Reply first = engine->reply(systemPrompt, "hello there", 16, nullptr);
+        const LlamaEngine::Reply second = engine->reply(systemPrompt, "hello there", 16, nullptr);
+        EXPECT_TRUE(first.text) << first.error;
+        EXPECT_EQ(first.text, second.text);
+        EXPECT_EQ(first.tokens, second.tokens);
+        EXPECT_GT(first.tokens, 0);
+        EXPECT_FALSE(first.cancelled);
+    }
 }
 
 TEST(LlamaTestModel, WriterRefusesOptionsThatMakeNoValidModel) {
@@ -97,6 +107,8 @@ TEST(LlamaTestModel, WriterRefusesOptionsThatMakeNoValidModel) {
         {"repeated word", {.phrase = "the cat and cat"}},
         {"phrase longer than the embedding", {.phrase = "a b c d e f g h", .nEmbd = 8, .nHead = 2}},
         {"heads do not split the embedding", {.nEmbd = 64, .nHead = 5}},
+        {"key-value heads do not divide the heads", {.nHead = 4, .nHeadKv = 3}},
+        {"phrase model in f16", {.f16 = true}},
     };
     for (const Case& c : cases) {
         EXPECT_THROW(LlamaTestModel::write(dir.path() / "bad.gguf", c.options), std::runtime_error)
