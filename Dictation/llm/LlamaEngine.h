@@ -26,7 +26,7 @@ class LlamaEngine {
         // way; only the number of steps differs.
         std::size_t draftTokens = 8;
         // Called after each generated token with the number generated so far (tests).
-        std::function<void(std::int64_t)> onToken;
+        std::function<void(std::int64_t)> onToken = nullptr;
     };
 
     struct Reply {

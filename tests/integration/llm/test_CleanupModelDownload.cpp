@@ -52,7 +52,7 @@ class CleanupModelDownloadTest : public ::testing::Test {
     VirtualClock clock;
     CleanupModel entry;
     std::shared_ptr<LocalCleanupModel> model = std::make_shared<LocalCleanupModel>(
-        LocalCleanupModel::Options{std::string(Cleanup::systemPrompt), {}});
+        LocalCleanupModel::Options{std::string(Cleanup::systemPrompt), {.threads = 1}});
     LocalModelLoader loader{
         {{}, server.base() + "/"}, dir.path() / "models", preferences, clock, *model};
 };

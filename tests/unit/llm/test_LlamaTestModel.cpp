@@ -14,9 +14,10 @@ namespace {
 
 const std::string systemPrompt = "Clean up the transcript. Reply with the cleaned text only.";
 
+// One thread: these tests decode many replies and run beside other tests on few cores.
 std::unique_ptr<LlamaEngine> loadEngine(const std::filesystem::path& file, std::string& error) {
     const std::function<bool()> keepLoading = [] { return true; };
-    return LlamaEngine::load(file, systemPrompt, {}, keepLoading, error);
+    return LlamaEngine::load(file, systemPrompt, {.threads = 1}, keepLoading, error);
 }
 
 }  // namespace
@@ -139,10 +140,10 @@ TEST(LlamaTestModel, DraftedDecodingRepliesExactlyWhatPlainGreedyDecodingReplies
         LlamaTestModel::write(file, m.options);
         std::string error;
         auto plain = LlamaEngine::load(file, systemPrompt,
-                                       {.contextSize = 1024, .draftTokens = 0, .onToken = {}},
+                                       {.threads = 1, .contextSize = 1024, .draftTokens = 0},
                                        keepLoading, error);
         auto drafted = LlamaEngine::load(file, systemPrompt,
-                                         {.contextSize = 1024, .draftTokens = 8, .onToken = {}},
+                                         {.threads = 1, .contextSize = 1024, .draftTokens = 8},
                                          keepLoading, error);
         ASSERT_TRUE(plain && drafted) << error;
 

@@ -82,6 +82,7 @@ class LocalCleanupModelTest : public ::testing::Test {
     LocalCleanupModel::Options options() {
         LocalCleanupModel::Options o;
         o.systemPrompt = std::string(Cleanup::systemPrompt);
+        o.engine.threads = 1;  // the tests run beside others on few cores
         o.engine.onToken = [this](std::int64_t count) {
             tokens.store(count);
             if (count == 1) {
@@ -320,6 +321,7 @@ TEST(LocalCleanupModel, ModelTooLargeForTheFreeMemoryIsRefused) {
     std::atomic<std::int64_t> free{size};
     LocalCleanupModel::Options options;
     options.systemPrompt = std::string(Cleanup::systemPrompt);
+    options.engine.threads = 1;
     options.freeMemory = [&]() -> std::optional<std::int64_t> { return free.load(); };
     options.memoryMargin = std::int64_t{300} << 20;
     LocalCleanupModel model(options);
