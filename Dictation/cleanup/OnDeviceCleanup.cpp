@@ -71,7 +71,7 @@ CancelOperation OnDeviceRuntime::clean(const std::string& text, CleanupProvider:
         if (cancelled->load()) {
             return;
         }
-        const GenerationOptions options{0.0, Cleanup::maxTokens(text)};
+        const GenerationOptions options{0.0, Cleanup::maxTokens(text), cancelled};
         auto session = takeSession();
         if (!session) {
             log("on-device cleanup failed: no model");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,10 +9,12 @@
 
 #include "DictationKit/OnDeviceAvailability.h"
 
-// How one on-device reply is sampled: the default sampling with these two settings.
+// How one on-device reply is sampled: the default sampling with these two settings, and the
+// flag that the cleanup's cancel sets (a model that can stops generating once it is set).
 struct GenerationOptions {
     double temperature = 0.0;
     std::int64_t maximumResponseTokens = 0;
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 // One conversation bound to its instructions; it serves exactly one cleanup.

@@ -162,6 +162,21 @@ TEST_F(OnDeviceCleanupTest, CancelBeforeTheTaskStartsAsksNothing) {
     EXPECT_TRUE(results.got.empty());
 }
 
+// A cancel while the model is answering reaches the model through the generation options, so a
+// model that can stop generating does.
+TEST_F(OnDeviceCleanupTest, CancelDuringTheReplyReachesTheModel) {
+    Results results;
+    const CancelOperation cancel = provider.clean("hello", results.done());
+    background.runAll();
+    ASSERT_EQ(model->sessions.size(), 1U);
+    ASSERT_EQ(model->sessions[0]->asked.size(), 1U);
+    const auto flag = model->sessions[0]->asked[0].cancelled;
+    ASSERT_TRUE(flag);
+    EXPECT_FALSE(flag->load());
+    cancel();
+    EXPECT_TRUE(flag->load());
+}
+
 TEST_F(OnDeviceCleanupTest, ContextSizeFallsBackTo4096) {
     EXPECT_EQ(runtime.contextSize(), 4096);
     model->context = 8192;
