@@ -1,24 +1,13 @@
 #include "Dictation/llm/CleanupModelCatalog.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "Dictation/base/Log.h"
 #include "Dictation/speech/ModelCatalog.h"
+#include "Dictation/speech/ModelSourceEnvironment.h"
 
 namespace CleanupModelCatalog {
 
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
 
 // Path segments of letters, digits, '.', '_' and '-' that do not start with '.', each followed
 // by '/'.
@@ -74,26 +63,21 @@ std::optional<std::vector<CleanupModel>> parse(const std::string& text, std::str
 
 Config Config::fromEnvironment() {
     Config config;
-    if (const auto base = environment("TALVEX_CLEANUP_MODEL_BASE_URL")) {
-        if (base->starts_with("https://") || base->starts_with("http://")) {
-            config.baseURL = base->back() == '/' ? *base : *base + "/";
-        } else {
-            log("cleanup model base URL " + *base + " rejected: not an http or https URL");
-        }
+    if (auto base =
+            ModelSourceEnvironment::baseURL("TALVEX_CLEANUP_MODEL_BASE_URL", "cleanup model")) {
+        config.baseURL = std::move(*base);
     }
-    if (const auto file = environment("TALVEX_CLEANUP_MODEL_CATALOG")) {
-        std::ifstream in(*file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error = "cannot be read";
-        const auto models = in ? parse(text.str(), error) : std::nullopt;
-        if (models) {
-            config.catalogue = *models;
-        } else {
-            log("cleanup model catalog " + *file + " rejected: " + error +
-                "; using the built-in catalog");
-        }
-    }
+    ModelSourceEnvironment::catalogue(
+        "TALVEX_CLEANUP_MODEL_CATALOG", "cleanup model",
+        [&config](const std::string& text) -> std::optional<std::string> {
+            std::string error;
+            auto models = parse(text, error);
+            if (!models) {
+                return error;
+            }
+            config.catalogue = std::move(*models);
+            return std::nullopt;
+        });
     return config;
 }
 

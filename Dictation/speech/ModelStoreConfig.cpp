@@ -4,6 +4,7 @@
 
 #include "Dictation/base/Log.h"
 #include "Dictation/speech/ModelCatalog.h"
+#include "Dictation/speech/ModelSourceEnvironment.h"
 #include "Dictation/speech/ModelStore.h"
 #include "DictationKit/ModelFolder.h"
 
@@ -33,26 +34,53 @@ std::filesystem::path ModelStore::defaultFolder() {
     return data / ModelFolder::relative;
 }
 
+namespace ModelSourceEnvironment {
+
+std::optional<std::string> baseURL(const char* name, const std::string& what) {
+    const auto base = environment(name);
+    if (!base) {
+        return std::nullopt;
+    }
+    if (!startsWith(*base, "https://") && !startsWith(*base, "http://")) {
+        log(what + " base URL " + *base + " rejected: not an http or https URL");
+        return std::nullopt;
+    }
+    return base->back() == '/' ? *base : *base + "/";
+}
+
+void catalogue(const char* name, const std::string& what,
+               const std::function<std::optional<std::string>(const std::string&)>& use) {
+    const auto file = environment(name);
+    if (!file) {
+        return;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::optional<std::string> error =
+        in ? use(text.str()) : std::optional<std::string>("cannot be read");
+    if (error) {
+        log(what + " catalog " + *file + " rejected: " + *error + "; using the built-in catalog");
+    }
+}
+
+}  // namespace ModelSourceEnvironment
+
 ModelStore::Config ModelStore::Config::fromEnvironment() {
     Config config;
-    if (const auto base = environment("TALVEX_MODEL_BASE_URL")) {
-        if (startsWith(*base, "https://") || startsWith(*base, "http://")) {
-            config.baseURL = base->back() == '/' ? *base : *base + "/";
-        } else {
-            log("model base URL " + *base + " rejected: not an http or https URL");
-        }
+    if (auto base = ModelSourceEnvironment::baseURL("TALVEX_MODEL_BASE_URL", "model")) {
+        config.baseURL = std::move(*base);
     }
-    if (const auto file = environment("TALVEX_MODEL_CATALOG")) {
-        std::ifstream in(*file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error = "cannot be read";
-        const auto models = in ? ModelCatalog::parse(text.str(), error) : std::nullopt;
-        if (models) {
-            config.catalogue = *models;
-        } else {
-            log("model catalog " + *file + " rejected: " + error + "; using the built-in catalog");
-        }
-    }
+    ModelSourceEnvironment::catalogue(
+        "TALVEX_MODEL_CATALOG", "model",
+        [&config](const std::string& text) -> std::optional<std::string> {
+            std::string error;
+            auto models = ModelCatalog::parse(text, error);
+            if (!models) {
+                return error;
+            }
+            config.catalogue = std::move(*models);
+            return std::nullopt;
+        });
     return config;
 }
