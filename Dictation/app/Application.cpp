@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "Dictation/app/LocalCleanup.h"
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"
@@ -97,11 +98,12 @@ struct Application::Parts {
           transport(*userInitiated),
           cloud{*userInitiated, http, transport, anthropicEndpointFromEnvironment(),
                 openaiEndpointFromEnvironment()},
-          onDeviceRuntime(std::make_shared<NoOnDeviceModel>(), *userInitiated, utility,
-                          main.clock()),
+          modelPrefs(prefs),
+          localCleanup(CleanupModelCatalog::Config::fromEnvironment(), ModelStore::defaultFolder(),
+                       prefs, modelPrefs, main.clock(), device.threads.transcription),
+          onDeviceRuntime(localCleanup.model(), *userInitiated, utility, main.clock()),
           onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
           providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),
-          modelPrefs(prefs),
           models(modelConfig(device), modelPrefs, main.clock()) {}
 
     PreferenceStore& prefs;
@@ -124,11 +126,12 @@ struct Application::Parts {
     HttpClient http;
     CurlTransport transport;
     CloudContext cloud;
+    SpeechDevice device = SpeechDevice::detect();
+    StoredModelPreferences modelPrefs;
+    LocalCleanup localCleanup;
     OnDeviceRuntime onDeviceRuntime;
     std::shared_ptr<OnDeviceServiceAdapter> onDevice;
     std::shared_ptr<AppCleanupProviders> providers;
-    SpeechDevice device = SpeechDevice::detect();
-    StoredModelPreferences modelPrefs;
     ModelStore models;
     std::shared_ptr<QtAppWindows> appWindows;
     std::shared_ptr<DictationController> app;
@@ -167,6 +170,15 @@ Application::Application(ApplicationViews views)
                    p.permissions, p.workspace, p.thisApplication, p.alerts});
     statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
+    // The local model is loaded (on its own worker) while on-device is the engine: now when it
+    // is, and whenever it is chosen.
+    const auto loadWhenOnDevice = [this](CleanupEngine engine) {
+        if (engine == CleanupEngine::onDevice) {
+            parts_->localCleanup.loadIfNeeded();
+        }
+    };
+    loadWhenOnDevice(p.app->engine.get());
+    controllerWatches_.push_back(p.app->engine.subscribe(loadWhenOnDevice));
     refresh();
 }
 

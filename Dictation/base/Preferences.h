@@ -43,6 +43,8 @@ inline constexpr const char* model = "model";
 inline constexpr const char* modelStamps = "modelStamps";
 // Per model id, the seconds its last final transcription took per second of audio.
 inline constexpr const char* modelCosts = "modelCosts";
+// The id of the chosen on-device cleanup model.
+inline constexpr const char* cleanupModel = "cleanupModel";
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the
