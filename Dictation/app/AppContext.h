@@ -4,6 +4,7 @@
 
 class APIKeyStore;
 class Alerts;
+class LocalModelSource;
 class DictationController;
 class MainQueue;
 class ModelStore;
@@ -31,4 +32,6 @@ struct AppContext {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ThisApplication> thisApplication;
     Alerts& alerts;
+    // The on-device engine's local model.
+    std::shared_ptr<LocalModelSource> localModel;
 };

@@ -99,9 +99,10 @@ struct Application::Parts {
           cloud{*userInitiated, http, transport, anthropicEndpointFromEnvironment(),
                 openaiEndpointFromEnvironment()},
           modelPrefs(prefs),
-          localCleanup(CleanupModelCatalog::Config::fromEnvironment(), ModelStore::defaultFolder(),
-                       prefs, modelPrefs, main.clock(), device.threads.transcription),
-          onDeviceRuntime(localCleanup.model(), *userInitiated, utility, main.clock()),
+          localCleanup(std::make_shared<LocalCleanup>(
+              CleanupModelCatalog::Config::fromEnvironment(), ModelStore::defaultFolder(), prefs,
+              modelPrefs, main.clock(), device.threads.transcription)),
+          onDeviceRuntime(localCleanup->model(), *userInitiated, utility, main.clock()),
           onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
           providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),
           models(modelConfig(device), modelPrefs, main.clock()) {}
@@ -128,7 +129,7 @@ struct Application::Parts {
     CloudContext cloud;
     SpeechDevice device = SpeechDevice::detect();
     StoredModelPreferences modelPrefs;
-    LocalCleanup localCleanup;
+    std::shared_ptr<LocalCleanup> localCleanup;
     OnDeviceRuntime onDeviceRuntime;
     std::shared_ptr<OnDeviceServiceAdapter> onDevice;
     std::shared_ptr<AppCleanupProviders> providers;
@@ -167,14 +168,14 @@ Application::Application(ApplicationViews views)
 
     context_ = std::make_unique<AppContext>(
         AppContext{main_, p.prefs, registry_, *p.userInitiated, p.app, p.startup, p.keys, p.models,
-                   p.permissions, p.workspace, p.thisApplication, p.alerts});
+                   p.permissions, p.workspace, p.thisApplication, p.alerts, p.localCleanup});
     statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
     // The local model is loaded (on its own worker) while on-device is the engine: now when it
     // is, and whenever it is chosen.
     const auto loadWhenOnDevice = [this](CleanupEngine engine) {
         if (engine == CleanupEngine::onDevice) {
-            parts_->localCleanup.loadIfNeeded();
+            parts_->localCleanup->loadIfNeeded();
         }
     };
     loadWhenOnDevice(p.app->engine.get());

@@ -7,6 +7,7 @@
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/settings/CleanupReport.h"
 #include "Dictation/settings/SettingsModel.h"
+#include "Dictation/views/LocalModelRow.h"
 #include "Dictation/views/QtReportSheet.h"
 #include "Dictation/views/SettingsView.h"
 
@@ -24,8 +25,9 @@ std::shared_ptr<LoginItem> SettingsWindows::loginItem() {
 std::unique_ptr<QWidget> SettingsWindows::settings() const {
     auto model = SettingsModel::create({prefs, main, keys, loginItem(), controller()});
     const std::shared_ptr<Workspace> opener = workspace;
-    return std::make_unique<SettingsView>(std::move(model),
-                                          [opener](const std::string& url) { opener->open(url); });
+    return std::make_unique<SettingsView>(
+        std::move(model), [opener](const std::string& url) { opener->open(url); },
+        localModel ? std::make_unique<LocalModelRow>(localModel, main) : nullptr);
 }
 
 void SettingsWindows::report() const {

@@ -6,6 +6,7 @@
 
 class APIKeyStore;
 class DictationController;
+class LocalModelSource;
 class LoginItem;
 class MainQueue;
 class ModelStore;
@@ -27,6 +28,7 @@ struct SettingsWindows {
     ModelStore& models;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ThisApplication> thisApplication;
+    std::shared_ptr<LocalModelSource> localModel;
 
     // The controller as the settings windows see it; its report action queues report().
     std::shared_ptr<SettingsController> controller() const;

@@ -37,7 +37,8 @@ int tell(const std::string& text, int code) {
 
 // The settings window and the report on the running application.
 SettingsWindows settingsWindows(AppContext& c) {
-    return {c.main, c.prefs, c.app, c.startup, c.keys, c.models, c.workspace, c.thisApplication};
+    return {c.main,      c.prefs,           c.app,       c.startup, c.keys, c.models,
+            c.workspace, c.thisApplication, c.localModel};
 }
 
 // The onboarding windows on the running application. The hotkeys window's settings model

@@ -141,11 +141,13 @@ Subscription watch(Observable<T>& field, Handler handler) {
 }  // namespace
 
 SettingsView::SettingsView(std::shared_ptr<SettingsModel> model,
-                           std::function<void(const std::string&)> openURL, QWidget* parent)
+                           std::function<void(const std::string&)> openURL,
+                           std::unique_ptr<LocalModelRow> localModel, QWidget* parent)
     : QWidget(parent),
       model_(std::move(model)),
       controller_(model_->controller()),
-      openURL_(std::move(openURL)) {
+      openURL_(std::move(openURL)),
+      localModel_(localModel.release()) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -314,6 +316,10 @@ QWidget* SettingsView::cleanupSection() {
     auto [box, form] = section("Cleanup", this);
     engine_ = picker("engine", box);
     form->addRow(QStringLiteral("Cleanup engine"), engine_);
+    if (localModel_ != nullptr) {
+        localModel_->setParent(box);
+        form->addRow(QStringLiteral("On-device model"), localModel_);
+    }
     connect(engine_, &QComboBox::activated, this, [this](int index) {
         const auto raw = engine_->itemData(index).toString().toStdString();
         if (const auto engine = fromRaw<CleanupEngine>(raw)) {
@@ -575,7 +581,7 @@ void SettingsView::refreshCleanup() {
     }
 
     showText(*engineMessage_, controller_.engineMessage().get());
-    showText(*onDevice_, availability.text());
+    showText(*onDevice_, localModel_ != nullptr ? "" : availability.text());
     showText(*disclosure_, Disclosure::caption(engine));
     if (isCloud(engine)) {
         privacy_->setText(qt("<a href=\"" + Disclosure::privacy(engine) + "\">" +

@@ -10,6 +10,7 @@
 
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/settings/SettingsModel.h"
+#include "Dictation/views/LocalModelRow.h"
 #include "DictationKit/Subscription.h"
 
 class APIKeyField;
@@ -26,9 +27,11 @@ class QPushButton;
 // controller's changes show at once. Main thread only.
 class SettingsView final : public QWidget {
   public:
-    // `openURL` opens the privacy page of a cloud engine.
+    // `openURL` opens the privacy page of a cloud engine. `localModel`, when given, is the
+    // on-device engine's model row; it shows in place of the on-device availability line.
     SettingsView(std::shared_ptr<SettingsModel> model,
-                 std::function<void(const std::string&)> openURL, QWidget* parent = nullptr);
+                 std::function<void(const std::string&)> openURL,
+                 std::unique_ptr<LocalModelRow> localModel = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // The window's width and its heights.
@@ -93,6 +96,7 @@ class SettingsView final : public QWidget {
     QButtonGroup* provider_ = nullptr;
     QLabel* engineMessage_ = nullptr;
     QLabel* onDevice_ = nullptr;
+    LocalModelRow* localModel_ = nullptr;
     QLabel* disclosure_ = nullptr;
     QLabel* privacy_ = nullptr;
     QLabel* notConfirmed_ = nullptr;

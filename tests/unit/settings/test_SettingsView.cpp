@@ -16,8 +16,10 @@
 #include <QToolButton>
 
 #include "Dictation/base/Preferences.h"
+#include "Dictation/settings/Ticker.h"
 #include "Dictation/views/APIKeyField.h"
 #include "Dictation/views/DelayRow.h"
+#include "Dictation/views/LocalModelRow.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
@@ -45,6 +47,30 @@ Texts entries(const QComboBox& box) {
     return all;
 }
 
+// The local model with the state the test sets; it records what the row asks of it.
+class FakeLocalModel final : public LocalModelSource {
+  public:
+    const std::vector<CleanupModel>& catalogue() const override {
+        return CleanupModelCatalog::builtIn();
+    }
+    CleanupModel chosen() const override { return chosenModel; }
+    LocalCleanupModel::State state() const override { return modelState; }
+    double downloadFraction() const override { return fraction; }
+    std::string failure() const override { return reason; }
+    void choose(const CleanupModel& entry) override {
+        chosenModel = entry;
+        chosenIDs.push_back(entry.file.id);
+    }
+    void download() override { ++downloads; }
+
+    CleanupModel chosenModel = CleanupModelCatalog::builtIn().front();
+    LocalCleanupModel::State modelState = LocalCleanupModel::State::notDownloaded;
+    double fraction = 0.0;
+    std::string reason;
+    std::vector<std::string> chosenIDs;
+    int downloads = 0;
+};
+
 bool entryEnabled(const QComboBox& box, int index) {
     const auto* items = qobject_cast<const QStandardItemModel*>(box.model());
     return items->item(index)->isEnabled();
@@ -58,11 +84,12 @@ class SettingsViewTest : public ::testing::Test {
     }
 
     // Makes the model and the view from the current preferences and controller.
-    SettingsView& open() {
+    SettingsView& open(std::shared_ptr<LocalModelSource> localModel = nullptr) {
         model = SettingsModel::create({prefs, main, keys, loginItem, controller});
         settle();
         view = std::make_unique<SettingsView>(
-            model, [this](const std::string& url) { opened.push_back(url); });
+            model, [this](const std::string& url) { opened.push_back(url); },
+            localModel ? std::make_unique<LocalModelRow>(localModel, main) : nullptr);
         view->show();
         return *view;
     }
@@ -465,3 +492,61 @@ TEST_F(SettingsViewTest, ThePasteKeysPickerShowsTheStoredSetting) {
 }
 
 }  // namespace
+
+// The on-device model row: the chosen model's name and size with its state in place of the
+// availability line; the state is read again on the next tick of the main queue's timer.
+TEST_F(SettingsViewTest, LocalModelRowShowsTheChosenModelsState) {
+    using State = LocalCleanupModel::State;
+    const auto local = std::make_shared<FakeLocalModel>();
+    open(local);
+    EXPECT_FALSE(shown("onDeviceAvailability"));
+    EXPECT_EQ(label("localModelState"), "Qwen2.5 0.5B Instruct (398 MB): Not downloaded");
+
+    struct Case {
+        State state;
+        double fraction;
+        std::string failure;
+        std::string text;
+        bool downloadShown;
+    };
+    const Case cases[] = {
+        {State::downloading, 0.0, "", "Downloading 0%", false},
+        {State::downloading, 0.427, "", "Downloading 42%", false},
+        {State::loading, 1.0, "", "Loading\u2026", false},
+        {State::ready, 1.0, "", "Ready", false},
+        {State::failed, 1.0, "the file did not match its digest",
+         "Failed: the file did not match its digest", false},
+        {State::notDownloaded, 0.0, "", "Not downloaded", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        local->modelState = c.state;
+        local->fraction = c.fraction;
+        local->reason = c.failure;
+        main.advance(Ticker::intervalMs);
+        EXPECT_EQ(label("localModelState"), "Qwen2.5 0.5B Instruct (398 MB): " + c.text);
+        EXPECT_EQ(find<QPushButton>("localModelDownload").isVisible(), c.downloadShown);
+    }
+}
+
+TEST_F(SettingsViewTest, LocalModelRowDownloadsAndChoosesModels) {
+    const auto local = std::make_shared<FakeLocalModel>();
+    open(local);
+    EXPECT_EQ(entries(find<QComboBox>("localModel")),
+              (Texts{"Qwen2.5 0.5B Instruct (398 MB)", "Qwen2.5 1.5B Instruct (1.1 GB)"}));
+    EXPECT_EQ(selected("localModel"), "Qwen2.5 0.5B Instruct (398 MB)");
+
+    find<QPushButton>("localModelDownload").click();
+    EXPECT_EQ(local->downloads, 1);
+
+    choose("localModel", "Qwen2.5 1.5B Instruct (1.1 GB)");
+    EXPECT_EQ(local->chosenIDs, (Texts{"qwen2.5-1.5b-instruct-q4_k_m.gguf"}));
+    EXPECT_EQ(label("localModelState"), "Qwen2.5 1.5B Instruct (1.1 GB): Not downloaded");
+}
+
+// Without a local model the availability line stays, as on a build without one.
+TEST_F(SettingsViewTest, WithoutALocalModelTheAvailabilityLineShows) {
+    open();
+    EXPECT_EQ(view->findChild<QComboBox*>("localModel"), nullptr);
+    EXPECT_TRUE(shown("onDeviceAvailability"));
+}
