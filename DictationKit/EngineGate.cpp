@@ -11,7 +11,7 @@ bool selectable(CleanupEngine engine, const OnDeviceAvailability& onDevice) {
 }
 
 CleanupEngine initial(const std::optional<std::string>& stored, bool rawMode, bool hasAnthropicKey,
-                      bool onDeviceSupported) {
+                      bool onDeviceReady) {
     if (stored) {
         if (const std::optional<CleanupEngine> engine = fromRaw<CleanupEngine>(*stored)) {
             return *engine;
@@ -23,7 +23,7 @@ CleanupEngine initial(const std::optional<std::string>& stored, bool rawMode, bo
     if (hasAnthropicKey) {
         return CleanupEngine::claude;
     }
-    return onDeviceSupported ? CleanupEngine::onDevice : CleanupEngine::off;
+    return onDeviceReady ? CleanupEngine::onDevice : CleanupEngine::off;
 }
 
 CleanupEngine effective(CleanupEngine selected) {

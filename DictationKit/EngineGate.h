@@ -20,9 +20,10 @@ bool selectable(CleanupEngine engine, const OnDeviceAvailability& onDevice);
 
 // The engine to use when the preferences are read: the stored engine when `stored` is one's raw
 // value; else off in the older raw mode; else claude when an Anthropic key exists; else
-// onDevice when it is supported, otherwise off.
+// onDevice when its model is ready to clean, otherwise off (a model the user must still download
+// is never chosen for them: every dictation would be pasted raw until then).
 CleanupEngine initial(const std::optional<std::string>& stored, bool rawMode, bool hasAnthropicKey,
-                      bool onDeviceSupported);
+                      bool onDeviceReady);
 
 // The engine whose rules apply to this dictation: the selected one.
 CleanupEngine effective(CleanupEngine selected);

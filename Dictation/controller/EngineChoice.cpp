@@ -88,10 +88,9 @@ void EngineChoice::chooseInitialEngine(bool anthropicKey) {
         return;
     }
     const bool rawMode = prefs.boolean(PrefKey::rawMode);
-    const bool onDeviceSupported =
-        app_->onDevice().availability() != OnDeviceAvailability::unsupported;
+    const bool onDeviceReady = app_->onDevice().availability() == OnDeviceAvailability::available;
     const CleanupEngine chosen =
-        EngineGate::initial(std::nullopt, rawMode, anthropicKey, onDeviceSupported);
+        EngineGate::initial(std::nullopt, rawMode, anthropicKey, onDeviceReady);
     app_->engine = chosen;
     log("cleanup engine set to " + rawValue(chosen) + " (raw mode was " + text(rawMode) + ", key " +
         presence(anthropicKey) + ")");

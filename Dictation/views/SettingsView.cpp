@@ -319,6 +319,7 @@ QWidget* SettingsView::cleanupSection() {
     if (localModel_ != nullptr) {
         localModel_->setParent(box);
         form->addRow(QStringLiteral("On-device model"), localModel_);
+        cleanupForm_ = form;
     }
     connect(engine_, &QComboBox::activated, this, [this](int index) {
         const auto raw = engine_->itemData(index).toString().toStdString();
@@ -582,6 +583,10 @@ void SettingsView::refreshCleanup() {
 
     showText(*engineMessage_, controller_.engineMessage().get());
     showText(*onDevice_, localModel_ != nullptr ? "" : availability.text());
+    if (localModel_ != nullptr) {
+        // The model matters only to the on-device engine.
+        cleanupForm_->setRowVisible(localModel_, engine == CleanupEngine::onDevice);
+    }
     showText(*disclosure_, Disclosure::caption(engine));
     if (isCloud(engine)) {
         privacy_->setText(qt("<a href=\"" + Disclosure::privacy(engine) + "\">" +

@@ -18,6 +18,7 @@ class DelayRow;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 
@@ -28,7 +29,8 @@ class QPushButton;
 class SettingsView final : public QWidget {
   public:
     // `openURL` opens the privacy page of a cloud engine. `localModel`, when given, is the
-    // on-device engine's model row; it shows in place of the on-device availability line.
+    // on-device engine's model row; it shows in place of the on-device availability line, while
+    // On-device is the engine.
     SettingsView(std::shared_ptr<SettingsModel> model,
                  std::function<void(const std::string&)> openURL,
                  std::unique_ptr<LocalModelRow> localModel = nullptr, QWidget* parent = nullptr);
@@ -97,6 +99,7 @@ class SettingsView final : public QWidget {
     QLabel* engineMessage_ = nullptr;
     QLabel* onDevice_ = nullptr;
     LocalModelRow* localModel_ = nullptr;
+    QFormLayout* cleanupForm_ = nullptr;
     QLabel* disclosure_ = nullptr;
     QLabel* privacy_ = nullptr;
     QLabel* notConfirmed_ = nullptr;

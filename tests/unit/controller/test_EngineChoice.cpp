@@ -15,15 +15,23 @@ using EngineChoiceTest = StartupTest;
 
 TEST_F(EngineChoiceTest, FirstLaunchChoosesTheEngineFromRawModeTheKeyAndTheOnDeviceModel) {
     struct Case {
-        bool rawMode, anthropicKey, onDeviceSupported;
+        bool rawMode, anthropicKey;
+        OnDeviceAvailability onDevice;
         std::string engine, line;
     };
+    const OnDeviceAvailability ready = OnDeviceAvailability::available;
+    const OnDeviceAvailability notDownloaded =
+        OnDeviceAvailability::other("the model is not downloaded");
     const std::vector<Case> cases{
-        {true, true, true, "off", "cleanup engine set to off (raw mode was true, key present)"},
-        {false, true, true, "claude",
+        {true, true, ready, "off", "cleanup engine set to off (raw mode was true, key present)"},
+        {false, true, ready, "claude",
          "cleanup engine set to claude (raw mode was false, key present)"},
-        {false, false, true, "ondevice",
+        {false, false, ready, "ondevice",
          "cleanup engine set to ondevice (raw mode was false, key absent)"},
+        {false, false, notDownloaded, "off",
+         "cleanup engine set to off (raw mode was false, key absent)"},
+        {false, false, OnDeviceAvailability::unsupported, "off",
+         "cleanup engine set to off (raw mode was false, key absent)"},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -38,8 +46,7 @@ TEST_F(EngineChoiceTest, FirstLaunchChoosesTheEngineFromRawModeTheKeyAndTheOnDev
         if (c.anthropicKey) {
             storeKey("anthropic");
         }
-        onDevice->answer = c.onDeviceSupported ? OnDeviceAvailability::available
-                                               : OnDeviceAvailability::unsupported;
+        onDevice->answer = c.onDevice;
         logs.clear();
         launch();
         EXPECT_EQ(prefs->string(PrefKey::cleanupEngine), c.engine) << c.line;

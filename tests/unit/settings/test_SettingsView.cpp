@@ -494,11 +494,16 @@ TEST_F(SettingsViewTest, ThePasteKeysPickerShowsTheStoredSetting) {
 }  // namespace
 
 // The on-device model row: the chosen model's name and size with its state in place of the
-// availability line; the state is read again on the next tick of the main queue's timer.
+// availability line, while On-device is the engine; the state is read again on the next tick of
+// the main queue's timer.
 TEST_F(SettingsViewTest, LocalModelRowShowsTheChosenModelsState) {
     using State = LocalCleanupModel::State;
     const auto local = std::make_shared<FakeLocalModel>();
     open(local);
+    EXPECT_FALSE(shown("onDeviceAvailability"));
+    EXPECT_FALSE(find<QComboBox>("localModel").isVisible()) << "shown for the Claude engine";
+    controller->engine() = CleanupEngine::onDevice;
+    EXPECT_TRUE(find<QComboBox>("localModel").isVisible());
     EXPECT_FALSE(shown("onDeviceAvailability"));
     EXPECT_EQ(label("localModelState"), "Qwen2.5 0.5B Instruct (398 MB): Not downloaded");
 
@@ -532,6 +537,7 @@ TEST_F(SettingsViewTest, LocalModelRowShowsTheChosenModelsState) {
 TEST_F(SettingsViewTest, LocalModelRowDownloadsAndChoosesModels) {
     const auto local = std::make_shared<FakeLocalModel>();
     open(local);
+    controller->engine() = CleanupEngine::onDevice;
     EXPECT_EQ(entries(find<QComboBox>("localModel")),
               (Texts{"Qwen2.5 0.5B Instruct (398 MB)", "Qwen2.5 1.5B Instruct (1.1 GB)"}));
     EXPECT_EQ(selected("localModel"), "Qwen2.5 0.5B Instruct (398 MB)");
