@@ -140,12 +140,18 @@ class TalvexSession {
                                 "/tests/lsan.supp:print_suppressions=0";
         }
         e["TALVEX_E2E_SESSION"] = root();
+        for (const auto& [name, value] : extraEnv_) {
+            e[name] = value;
+        }
         // What talvex opens (the log, the problem report's mail draft, the permissions help)
         // goes to a stand-in that records it, never to an application the machine may have.
         const char* path = std::getenv("PATH");
         e["PATH"] = (r / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
         return e;
     }
+
+    // Adds a variable to the environment of the next launch (and of peers started after this).
+    void setEnv(const std::string& name, const std::string& value) { extraEnv_[name] = value; }
 
     // Every argument talvex handed to xdg-open, one a line, in order.
     std::vector<std::string> opened() const { return lines(read(dir_.path() / "opened.txt")); }
@@ -486,6 +492,7 @@ class TalvexSession {
     }
 
     Options options_;
+    std::map<std::string, std::string> extraEnv_;
     TempDir dir_;
     std::string rootText_ = dir_.path().string();
     std::vector<pid_t> pids_;
