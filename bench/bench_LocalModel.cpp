@@ -1,11 +1,14 @@
-// The local cleanup model from request to reply, on random-weight models of the shapes of
-// Qwen2.5 0.5B and 1.5B quantised to Q4_K_M, 2 threads, a 60-word transcript and an 80-token
-// reply (about what a cleanup of it copies), with and without the kept system prompt and the
-// prompt-lookup drafting. Random weights make the reply random, so the drafts are rarely
-// right: the drafting figure here is its cost when guesses fail, not its gain on real text.
+// The local cleanup model from request to reply, on models of the shapes of Qwen2.5 0.5B and
+// 1.5B quantised to Q4_K_M, 2 threads, a 60-word transcript and an 80-token reply at most, with
+// and without the kept system prompt and the prompt-lookup drafting.
+//
+// Two kinds of weights. Random weights decode like a real model but reply at random, so their
+// drafts are rarely right: the drafting figure there is its cost when guesses fail. The copying
+// model (the phrase model of the test models, at the real shape) replies the transcript word for
+// word, as a cleanup mostly does: the drafting figure there is its gain when guesses hold.
 //
 // The models are generated once into TALVEX_BENCH_MODELS (default: bench-models in the build
-// folder): about 1 GB and 3 GB of f16 that are then quantised.
+// folder): f16 (random) or f32 (copying) files of 1 to 7 GB that are then quantised.
 #include <benchmark/benchmark.h>
 #include <llama.h>
 
@@ -29,6 +32,14 @@ const std::string transcript =
     "uh the numbers that Anna sent over they look mostly right but I think we need to double "
     "check the marketing costs before Friday because the board will ask about them and we "
     "should also send the draft to Tom so he can review it";
+
+// 65 words, none twice (each is one token of the copying model's vocabulary).
+const std::string copiedTranscript =
+    "so um I wanted to follow up on yesterday's meeting about our quarterly report and uh "
+    "Anna's numbers look mostly right but please double check marketing costs before Friday "
+    "because the board will ask them tomorrow morning also send this draft over Tom who can "
+    "review it quickly then we finalize everything next week okay thanks again for your patience "
+    "with all these changes lately";
 
 std::filesystem::path modelFolder() {
     const char* folder = std::getenv("TALVEX_BENCH_MODELS");
@@ -58,13 +69,26 @@ std::filesystem::path quantised(const std::string& name, const LlamaTestModel::O
     return model;
 }
 
+// The shape's options, copying the transcript or with random weights.
+LlamaTestModel::Options weights(int shape, bool copying) {
+    LlamaTestModel::Options options =
+        shape == 0 ? LlamaTestModel::shape05B() : LlamaTestModel::shape15B();
+    if (copying) {
+        options.random = false;
+        options.f16 = false;
+        options.phrase = copiedTranscript;
+    }
+    return options;
+}
+
 // One engine per model and setting, loaded once.
-LlamaEngine& engine(int shape, bool keptPrefix, bool drafting) {
-    static std::map<std::tuple<int, bool, bool>, std::unique_ptr<LlamaEngine>> engines;
-    auto& slot = engines[{shape, keptPrefix, drafting}];
+LlamaEngine& engine(int shape, bool copying, bool keptPrefix, bool drafting) {
+    static std::map<std::tuple<int, bool, bool, bool>, std::unique_ptr<LlamaEngine>> engines;
+    auto& slot = engines[{shape, copying, keptPrefix, drafting}];
     if (!slot) {
-        const auto file = shape == 0 ? quantised("shape-0.5b", LlamaTestModel::shape05B())
-                                     : quantised("shape-1.5b", LlamaTestModel::shape15B());
+        const std::string name =
+            std::string(shape == 0 ? "shape-0.5b" : "shape-1.5b") + (copying ? "-copying" : "");
+        const auto file = quantised(name, weights(shape, copying));
         LlamaEngine::Options options;
         options.threads = 2;
         options.draftTokens = drafting ? 8 : 0;
@@ -83,10 +107,11 @@ LlamaEngine& engine(int shape, bool keptPrefix, bool drafting) {
 
 void BM_LocalCleanupReply(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
-    const bool keptPrefix = state.range(1) != 0;
-    const bool drafting = state.range(2) != 0;
-    LlamaEngine& model = engine(shape, keptPrefix, drafting);
-    const std::string user = Cleanup::userMessage(transcript);
+    const bool copying = state.range(1) != 0;
+    const bool keptPrefix = state.range(2) != 0;
+    const bool drafting = state.range(3) != 0;
+    LlamaEngine& model = engine(shape, copying, keptPrefix, drafting);
+    const std::string user = Cleanup::userMessage(copying ? copiedTranscript : transcript);
     std::int64_t tokens = 0;
     std::int64_t steps = 0;
     for (auto _ : state) {
@@ -100,14 +125,24 @@ void BM_LocalCleanupReply(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
     state.counters["steps"] =
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
-    state.SetLabel(std::string(shape == 0 ? "0.5B" : "1.5B") +
+    state.SetLabel(std::string(shape == 0 ? "0.5B" : "1.5B") + (copying ? " copying" : " random") +
                    (keptPrefix ? " kept prefix" : " whole prompt") +
                    (drafting ? " drafting" : " plain"));
 }
 
 }  // namespace
 
-BENCHMARK(BM_LocalCleanupReply)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Per shape: the whole prompt decoded plainly (no speed-up), the kept prefix, and the kept prefix
+// with drafting, on random weights; then the kept prefix without and with drafting on the copying
+// model.
+void cases(benchmark::internal::Benchmark* b) {
+    for (const int shape : {0, 1}) {
+        b->Args({shape, 0, 0, 0});
+        b->Args({shape, 0, 1, 0});
+        b->Args({shape, 0, 1, 1});
+        b->Args({shape, 1, 1, 0});
+        b->Args({shape, 1, 1, 1});
+    }
+}
+
+BENCHMARK(BM_LocalCleanupReply)->Apply(cases)->Unit(benchmark::kMillisecond)->Iterations(3);
