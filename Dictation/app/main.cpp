@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/preview/AppLivePreview.h"
+#include "DictationKit/CommandLine.h"
 
 namespace {
 
@@ -73,6 +75,13 @@ ApplicationViews views() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLine::Action action =
+        CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), BuildInfo::version);
+    if (action.kind != CommandLine::Action::Kind::run) {
+        std::fputs(action.text.c_str(),
+                   action.kind == CommandLine::Action::Kind::print ? stdout : stderr);
+        return action.exitCode;
+    }
     registerDefaultPreferences();
     forgetUnofferedHotkeys(PreferenceStore::standard());
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the talvex command does with its arguments: start the application, or print its version,
+// its help or what is wrong with the arguments and end. Our options begin with "--" (and -h);
+// the other arguments are Qt's (-platform xcb, -display :1 …) and are left to it.
+namespace CommandLine {
+
+struct Action {
+    enum class Kind { run, print, fail };
+    Kind kind = Kind::run;
+    std::string text;  // printed: on standard output for print, on standard error for fail
+    int exitCode = 0;
+};
+
+// `args` are the arguments after the program's name.
+Action parse(const std::vector<std::string>& args, std::string_view version);
+
+}  // namespace CommandLine
