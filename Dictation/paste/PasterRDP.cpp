@@ -197,16 +197,29 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
     }
     job->done(PasteOutcome::pasted);
 
-    rdp->chordMs = chordMs;
+    // The client reads as soon as the paste key reaches it, while the key releases are still
+    // being posted: its reads count from the first event of the chord.
+    rdp->chordMs = chordMs - run.chordMs;
+    logReads(*rdp);
     decide(rdp);
     after(RDPSync::preChordRestoreMs + 10, [rdp](SystemPaster& self) { self.decide(rdp); });
     after(RDPSync::postChordWindowMs + 10, [rdp](SystemPaster& self) { self.decide(rdp); });
 }
 
+void SystemPaster::logReads(RDPPaste& rdp) {
+    for (; rdp.readsLogged < rdp.reads.size(); ++rdp.readsLogged) {
+        if (!rdp.over && !rdp.decided) {
+            log(RDPSync::readLog(rdp.reads[rdp.readsLogged], rdp.chordMs, rdp.refocusMs,
+                                 rdp.refocusing));
+        }
+    }
+}
+
 void SystemPaster::rdpRead(RDPPaste& rdp, RDPSync::Read read) {
     rdp.reads.push_back(read);
-    if (!rdp.over && !rdp.decided) {
-        log(RDPSync::readLog(read, rdp.chordMs, rdp.refocusMs, rdp.refocusing));
+    // A read while the keys are being posted is logged once they are out, against their time.
+    if (!rdp.chordSent || rdp.chordMs) {
+        logReads(rdp);
     }
     if (read.ask == RDPSync::Ask::formats) {
         checkKeys(rdp.shared_from_this());

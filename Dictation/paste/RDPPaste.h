@@ -49,11 +49,14 @@ class RDPPaste final : public PasteboardDataProvider,
 
     std::int64_t ourCount = 0;
     std::vector<RDPSync::Read> reads;
+    // How many of `reads` have been logged.
+    std::size_t readsLogged = 0;
     // When the keys could go: after the write, or at the end of the refocus.
     std::optional<std::int64_t> readyMs;
     // When the keys were due.
     std::int64_t keysDueMs = 0;
     bool chordSent = false;
+    // When the posting of the keys began.
     std::optional<std::int64_t> chordMs;
     bool decided = false;
     bool over = false;

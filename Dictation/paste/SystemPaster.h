@@ -99,6 +99,7 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     void finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rdp, const std::string& reason,
                    const PasteKeysRun& run);
     void rdpRead(RDPPaste& rdp, RDPSync::Read read);
+    void logReads(RDPPaste& rdp);
     void decide(const std::shared_ptr<RDPPaste>& rdp);
 
     TaskQueue& pasteQueue();

@@ -63,8 +63,8 @@ TEST_F(PasterRDPTest, ReadsBeforeAndAfterTheKeysRestore400msAfterThePostChordRea
 
     advanceTo(t0 + chordMs + 35);
     clientReads();
-    EXPECT_EQ(count("rdp sync read after 215ms (35ms after chord)"), 1);
-    EXPECT_EQ(count("rdp sync post-chord read after 35ms; restore in 400ms"), 1);
+    EXPECT_EQ(count("rdp sync read after 215ms (65ms after chord)"), 1);
+    EXPECT_EQ(count("rdp sync post-chord read after 65ms; restore in 400ms"), 1);
     advanceTo(t0 + chordMs + 434);
     EXPECT_FALSE(restored());
     advanceTo(t0 + chordMs + 435);
@@ -102,7 +102,7 @@ TEST_F(PasterRDPTest, EmptyClipboardKeepsThePastedText) {
     const std::int64_t t0 = startRDPPaste(false, {});
     advanceTo(t0 + 200);
     clientReads();
-    EXPECT_EQ(count("rdp sync post-chord read after 20ms; restore in 400ms (restore=skipped: "
+    EXPECT_EQ(count("rdp sync post-chord read after 50ms; restore in 400ms (restore=skipped: "
                     "nothing to put back)"),
               1);
     EXPECT_EQ(count("restore skipped: nothing saved"), 1);
@@ -151,7 +151,7 @@ TEST_F(PasterRDPTest, KeysGo50msAfterTheFormatsRequestAndTheTextReadAfterThemRes
     EXPECT_FALSE(restored()) << "the formats request is no read of the text";
     advanceTo(t0 + chordMs + 1500);
     clientReads();
-    EXPECT_EQ(count("rdp sync post-chord read after 1500ms; restore in 400ms"), 1);
+    EXPECT_EQ(count("rdp sync post-chord read after 1530ms; restore in 400ms"), 1);
     advanceTo(t0 + chordMs + 1899);
     EXPECT_FALSE(restored());
     advanceTo(t0 + chordMs + 1900);
@@ -202,6 +202,41 @@ INSTANTIATE_TEST_SUITE_P(
         LateFormats{90, 140, "chord=140ms after write, 50ms after the formats request at 170ms"},
         LateFormats{120, 150, "chord=150ms after write (formats request at 120ms) at 180ms"}));
 
+// A client reads as soon as the paste key reaches it, while the key releases are still being
+// posted: the read counts from the first event of the chord and is logged once the keys are out.
+TEST_F(PasterRDPTest, AReadWhileTheKeysAreBeingPostedIsAReadAfterThem) {
+    // The client reads when the paste key (the second event, V down) reaches it.
+    std::optional<std::string> read;
+    keys->onPost([&](std::size_t count) {
+        if (count == 2) {
+            read = pasteboard->readPromised("UTF8_STRING");
+        }
+    });
+    const std::int64_t t0 = startRDPPaste(false);
+    advanceTo(t0 + 180);
+    EXPECT_EQ(read, "dictated");
+    const std::int64_t readMs = keys->posts()[1].atMs - t0;
+    const std::int64_t chordStartMs = keys->posts()[0].atMs - t0;
+    ASSERT_LT(readMs, 180) << "the read came before the last event";
+    EXPECT_EQ(line("rdp sync read after"), "rdp sync read after " + std::to_string(readMs) +
+                                               "ms (" + std::to_string(readMs - chordStartMs) +
+                                               "ms after chord)");
+    EXPECT_EQ(count("rdp sync post-chord read after " + std::to_string(readMs - chordStartMs) +
+                    "ms; restore in 400ms"),
+              1);
+    const auto lines = logs.lines();
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_LT(at("paste rdp=true"), at("rdp sync read after"))
+        << "the read is logged once the keys are out";
+    advanceTo(t0 + readMs + 399);
+    EXPECT_FALSE(restored());
+    advanceTo(t0 + readMs + 400);
+    EXPECT_TRUE(restored());
+}
+
 // The remote side asks for a file list when the client still announced the previous formats:
 // nothing was pasted, so the text stays for the user to paste again.
 TEST_F(PasterRDPTest, AFileListRequestAfterTheKeysIsAFailedPaste) {
@@ -209,8 +244,8 @@ TEST_F(PasterRDPTest, AFileListRequestAfterTheKeysIsAFailedPaste) {
     advanceTo(t0 + 180 + 6);
     clientAsks("text/uri-list");
     EXPECT_EQ(line("rdp sync text/uri-list"),
-              "rdp sync text/uri-list request after 186ms (6ms after chord)");
-    EXPECT_EQ(count("rdp sync: the client asked for text/uri-list 6ms after the chord: the paste "
+              "rdp sync text/uri-list request after 186ms (36ms after chord)");
+    EXPECT_EQ(count("rdp sync: the client asked for text/uri-list 36ms after the chord: the paste "
                     "failed (the remote side still had the previous formats); not restoring, our "
                     "text left on the clipboard"),
               1);
