@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -27,25 +28,38 @@
 // A real Remote Desktop pair on loopback: xrdp and xrdp-sesman with private copies of their
 // configuration, listening on 127.0.0.1 only; a user of its own (made here, removed when this
 // goes) whose session runs openbox and a Tk text window (rdp_target.py) that writes what it
-// holds to a file; and FreeRDP's xfreerdp showing that session on the test's X server. Needs
-// root for the user; `unavailable()` says why it cannot run here.
+// holds to a file; and a client showing that session on the test's X server: FreeRDP's xfreerdp
+// or Remmina (whose RDP plugin is FreeRDP too). Needs root for the user; `unavailable()` says why
+// it cannot run here.
 class RemoteDesktopPair {
   public:
+    enum class Client { xfreerdp, remmina };
+
     struct Options {
+        Client client = Client::xfreerdp;
         // The client's clipboard channel (+clipboard / -clipboard).
         bool clipboard = true;
         // The rdp_target.py script.
         std::string targetScript;
+        // The environment the client starts from (the test session's: its X server and bus);
+        // its home and XDG folders are the pair's own.
+        std::map<std::string, std::string> clientEnv;
     };
+
+    // The class (WM_CLASS) of the client's window.
+    static std::string windowClass(Client client) {
+        return client == Client::xfreerdp ? "xfreerdp" : "org.remmina.Remmina";
+    }
 
     static constexpr int port = 13389;
 
     // Why the pair cannot run on this machine, or "" when it can.
-    static std::string unavailable() {
+    static std::string unavailable(Client client = Client::xfreerdp) {
         if (::geteuid() != 0) {
             return "needs root to make the remote session's user (useradd)";
         }
-        for (const char* tool : {"xrdp", "xrdp-sesman", "xfreerdp", "useradd", "userdel"}) {
+        const char* program = client == Client::xfreerdp ? "xfreerdp" : "remmina";
+        for (const char* tool : {"xrdp", "xrdp-sesman", program, "useradd", "userdel"}) {
             if (Process::run({"sh", "-c", "command -v \"$1\" >/dev/null", "sh", tool}) != 0) {
                 return std::string(tool) + " is not installed (scripts/setup installs it)";
             }
@@ -74,7 +88,7 @@ class RemoteDesktopPair {
         TalvexSession::waitUntil(
             [&] {
                 if (!client_->running()) {
-                    waiting = "xfreerdp ended: " + output("xfreerdp");
+                    waiting = "the client ended: " + output("client");
                     return true;
                 }
                 if (!std::filesystem::exists(outFile())) {
@@ -83,11 +97,11 @@ class RemoteDesktopPair {
                 }
                 window_ = clientWindow();
                 if (!window_) {
-                    waiting = "no visible xfreerdp window";
+                    waiting = "no visible window of class " + windowClass(options_.client);
                     return false;
                 }
                 if (!x_.activateWindow(*window_)) {
-                    waiting = "the xfreerdp window does not become active";
+                    waiting = "the client's window does not become active";
                     return false;
                 }
                 waiting.clear();
@@ -122,7 +136,7 @@ class RemoteDesktopPair {
     // The logs of xrdp, sesman and the client (for a failing test's report).
     std::string output() const {
         std::string all;
-        for (const char* name : {"xrdp", "sesman", "xfreerdp"}) {
+        for (const char* name : {"xrdp", "sesman", "client"}) {
             all += std::string("--- ") + name + " ---\n" + output(name);
         }
         return all + "--- xrdp.log ---\n" + TalvexSession::read(dir_.path() / "xrdp.log") +
@@ -165,13 +179,45 @@ class RemoteDesktopPair {
         if (!TalvexSession::waitUntil([] { return listening(port); }, 10000)) {
             throw std::runtime_error("xrdp does not listen on 127.0.0.1:" + std::to_string(port));
         }
-        auto env = x_.env();
-        env["HOME"] = (dir_.path() / "client-home").string();
-        std::filesystem::create_directories(env["HOME"]);
-        client_ = start(
+        client_ = options_.client == Client::xfreerdp ? startXfreerdp() : startRemmina();
+    }
+
+    std::map<std::string, std::string> clientEnv() const {
+        auto env = options_.clientEnv;
+        const auto home = dir_.path() / "client-home";
+        const auto run = dir_.path() / "client-run";
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        env["HOME"] = home.string();
+        env["XDG_CONFIG_HOME"] = (home / ".config").string();
+        env["XDG_DATA_HOME"] = (home / ".local/share").string();
+        env["XDG_CACHE_HOME"] = (home / ".cache").string();
+        env["XDG_STATE_HOME"] = (home / ".local/state").string();
+        env["XDG_RUNTIME_DIR"] = run.string();
+        // No accessibility bus: it would start helpers of its own.
+        env["NO_AT_BRIDGE"] = "1";
+        return env;
+    }
+
+    std::unique_ptr<Process> startXfreerdp() const {
+        return start(
             {"xfreerdp", "/v:127.0.0.1:" + std::to_string(port), "/u:" + user_, "/p:" + password_,
              "/cert:ignore", options_.clipboard ? "+clipboard" : "-clipboard", "/size:1024x700"},
-            env, "xfreerdp");
+            clientEnv(), "client");
+    }
+
+    // A connection profile with the password and the certificate accepted, as Remmina's own
+    // connection editor writes it.
+    std::unique_ptr<Process> startRemmina() const {
+        const auto profile = dir_.path() / "pair.remmina";
+        std::ofstream(profile) << "[remmina]\nname=pair\nprotocol=RDP\nserver=127.0.0.1:" << port
+                               << "\nusername=" << user_ << "\npassword=" << password_
+                               << "\ncert_ignore=1\ndisableclipboard="
+                               << (options_.clipboard ? 0 : 1)
+                               << "\nresolution_mode=2\nresolution_width=1024"
+                                  "\nresolution_height=700\n";
+        return start({"remmina", "-c", profile.string()}, clientEnv(), "client");
     }
 
     void tearDown() {
@@ -257,8 +303,9 @@ class RemoteDesktopPair {
 
     std::optional<std::uint32_t> clientWindow() const {
         const auto found = dir_.path() / "window";
-        Process::run({"xdotool", "search", "--onlyvisible", "--class", "xfreerdp"}, x_.env(),
-                     found.string(), 5000);
+        Process::run(
+            {"xdotool", "search", "--onlyvisible", "--class", windowClass(options_.client)},
+            x_.env(), found.string(), 5000);
         std::ifstream in(found);
         unsigned long window = 0;
         if (in >> window) {

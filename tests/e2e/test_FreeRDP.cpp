@@ -1,7 +1,7 @@
-// A dictation into a real Remote Desktop client: FreeRDP's xfreerdp on the test's X server,
-// connected over loopback to a local xrdp whose session shows a text window. The phrase lands in
-// the remote window; the user's clipboard comes back byte for byte only after the client read
-// the text; a copy the user makes meanwhile wins; a client without the clipboard channel gets
+// A dictation into a real Remote Desktop client: FreeRDP's xfreerdp or Remmina on the test's X
+// server, connected over loopback to a local xrdp whose session shows a text window. The phrase
+// lands in the remote window; the user's clipboard comes back byte for byte only after the client
+// read the text; a copy the user makes meanwhile wins; a client without the clipboard channel gets
 // the decision at the fixed check times. The client's requests, as the log times them, are
 // printed for the record.
 #include <iostream>
@@ -48,10 +48,14 @@ long long millisecondsAfter(const std::string& line, const std::string& prefix) 
     return -1;
 }
 
+using Client = RemoteDesktopPair::Client;
+
 class FreeRDP : public E2ETest {
   protected:
-    void SetUp() override {
-        const std::string why = RemoteDesktopPair::unavailable();
+    void SetUp() override { skipUnless(Client::xfreerdp); }
+
+    void skipUnless(Client client) {
+        const std::string why = RemoteDesktopPair::unavailable(client);
         if (!why.empty()) {
             GTEST_SKIP() << "a real Remote Desktop pair cannot run here: " << why;
         }
@@ -76,12 +80,13 @@ class FreeRDP : public E2ETest {
     }
 
     // Starts talvex and the pair, and focuses the client's window.
-    TalvexSession& startWithClient(bool clipboardChannel) {
+    TalvexSession& startWithClient(bool clipboardChannel, Client client = Client::xfreerdp) {
         TalvexSession::Options options;
         options.phrase = phrase;
         auto& s = start(options);
         pair = std::make_unique<RemoteDesktopPair>(
-            s.x(), RemoteDesktopPair::Options{clipboardChannel, RDP_TARGET_SCRIPT});
+            s.x(),
+            RemoteDesktopPair::Options{client, clipboardChannel, RDP_TARGET_SCRIPT, s.env()});
         EXPECT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
         const std::string waiting = pair->waitUntilReady();
         EXPECT_EQ(waiting, "") << "the Remote Desktop pair did not come up";
@@ -94,8 +99,14 @@ class FreeRDP : public E2ETest {
     std::unique_ptr<RemoteDesktopPair> pair;
 };
 
-TEST_F(FreeRDP, ThePhraseLandsRemotelyAndTheClipboardComesBackAfterTheClientsRead) {
-    auto& s = startWithClient(true);
+// The same with each client: Remmina's RDP plugin is FreeRDP too.
+class FreeRDPClients : public FreeRDP, public ::testing::WithParamInterface<Client> {
+  protected:
+    void SetUp() override { skipUnless(GetParam()); }
+};
+
+TEST_P(FreeRDPClients, ThePhraseLandsRemotelyAndTheClipboardComesBackAfterTheClientsRead) {
+    auto& s = startWithClient(true, GetParam());
     ASSERT_FALSE(HasFailure());
     const std::map<std::string, std::string> copied{
         {"UTF8_STRING", "the user's clipboard — grüße\nline two"},
@@ -137,6 +148,14 @@ TEST_F(FreeRDP, ThePhraseLandsRemotelyAndTheClipboardComesBackAfterTheClientsRea
     EXPECT_EQ(linesStarting(log, "rdp sync text/uri-list").size(), 0U) << log;
     EXPECT_EQ(s.status(), "Ready");
 }
+
+// The test's name for a client.
+std::string clientName(const ::testing::TestParamInfo<Client>& client) {
+    return client.param == Client::xfreerdp ? "xfreerdp" : "Remmina";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, FreeRDPClients,
+                         ::testing::Values(Client::xfreerdp, Client::remmina), clientName);
 
 TEST_F(FreeRDP, ACopyTheUserMakesAfterTheClientsReadWinsOverTheRestore) {
     auto& s = startWithClient(true);
