@@ -139,6 +139,15 @@ class RemoteDesktopPair {
         for (const char* name : {"xrdp", "sesman", "client"}) {
             all += std::string("--- ") + name + " ---\n" + output(name);
         }
+        all += "--- the remote window holds ---\n" + remoteText() + "\n";
+        // The session's channel server (clipboard) logs into the user's home.
+        const auto chansrv = home_ / ".local/share/xrdp";
+        if (std::filesystem::is_directory(chansrv)) {
+            for (const auto& file : std::filesystem::directory_iterator(chansrv)) {
+                all += "--- " + file.path().filename().string() + " ---\n" +
+                       TalvexSession::read(file.path());
+            }
+        }
         return all + "--- xrdp.log ---\n" + TalvexSession::read(dir_.path() / "xrdp.log") +
                "--- sesman.log ---\n" + TalvexSession::read(dir_.path() / "sesman.log");
     }
