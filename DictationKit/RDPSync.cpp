@@ -35,19 +35,59 @@ Poll poll(std::int64_t sinceMs, std::int64_t nowMs, bool ok, std::int64_t maxMs)
     return Poll::gaveUp(d);
 }
 
-Restore restore(std::int64_t chordMs, const std::vector<std::int64_t>& readsMs,
-                std::int64_t nowMs) {
-    std::optional<std::int64_t> firstAfter;
+Ask askOf(const std::string& type) {
+    if (type == "TARGETS") {
+        return Ask::formats;
+    }
+    if (type == "text/uri-list") {
+        return Ask::files;
+    }
+    return Ask::text;
+}
+
+Keys keys(std::int64_t readyMs, const std::optional<std::int64_t>& formatsMs, std::int64_t nowMs) {
+    const std::int64_t latestMs = readyMs + chordDelayMs;
+    Keys decision = Keys::latest(latestMs);
+    if (formatsMs.has_value() && *formatsMs + formatsSettleMs <= latestMs) {
+        decision = Keys::formats(std::max(readyMs, *formatsMs + formatsSettleMs));
+    }
+    return nowMs < decision.ms ? Keys::wait(decision.ms) : decision;
+}
+
+std::string chordReason(const Keys& keys, std::int64_t readyMs,
+                        const std::optional<std::int64_t>& formatsMs, bool refocused) {
+    std::string reason = ms(keys.ms - readyMs) + (refocused ? " after refocus" : " after write");
+    if (!formatsMs.has_value()) {
+        return reason + " (no formats request)";
+    }
+    if (keys.kind == Keys::Kind::formats) {
+        return reason + ", " + ms(keys.ms - *formatsMs) + " after the formats request";
+    }
+    return reason + " (formats request at " + ms(*formatsMs) + ")";
+}
+
+Restore restore(std::int64_t chordMs, const std::vector<Read>& reads, std::int64_t nowMs) {
+    std::optional<Read> firstAfter;
     bool readBefore = false;
-    for (std::int64_t read : readsMs) {
-        if (read > chordMs && read <= chordMs + postChordWindowMs) {
-            firstAfter = std::min(firstAfter.value_or(read), read);
-        } else if (read <= chordMs) {
+    bool textRead = false;
+    bool listed = false;
+    for (const Read& read : reads) {
+        listed = listed || read.ask == Ask::formats;
+        textRead = textRead || read.ask == Ask::text;
+        if (read.ask == Ask::formats) {
+            continue;
+        }
+        if (read.ms > chordMs && read.ms <= chordMs + postChordWindowMs) {
+            if (!firstAfter || read.ms < firstAfter->ms) {
+                firstAfter = read;
+            }
+        } else if (read.ms <= chordMs && read.ask == Ask::text) {
             readBefore = true;
         }
     }
     if (firstAfter.has_value()) {
-        return Restore::at(*firstAfter + graceMs);
+        return firstAfter->ask == Ask::text ? Restore::at(firstAfter->ms + graceMs)
+                                            : Restore::failed(firstAfter->ms);
     }
     if (readBefore) {
         const std::int64_t at = chordMs + preChordRestoreMs;
@@ -57,7 +97,7 @@ Restore restore(std::int64_t chordMs, const std::vector<std::int64_t>& readsMs,
     if (nowMs < windowEnd) {
         return Restore::wait(windowEnd);
     }
-    return Restore::none(readsMs.empty());
+    return Restore::none(!textRead, listed);
 }
 
 std::optional<std::string> log(const Restore& restore, std::int64_t chordMs) {
@@ -70,7 +110,16 @@ std::optional<std::string> log(const Restore& restore, std::int64_t chordMs) {
         case Restore::Kind::preChord:
             return "rdp sync: restore after pre-chord read, " + ms(preChordRestoreMs) +
                    " after chord (no post-chord read)";
+        case Restore::Kind::failed:
+            return "rdp sync: the client asked for text/uri-list " + ms(restore.ms - chordMs) +
+                   " after the chord: the paste failed (the remote side still had the previous "
+                   "formats); not restoring, our text left on the clipboard";
         case Restore::Kind::none:
+            if (restore.neverCalled && restore.listed) {
+                return std::string(
+                    "rdp sync: the client listed the formats but never read the text; not "
+                    "restoring, our text left on the clipboard");
+            }
             if (restore.neverCalled) {
                 return std::string(
                     "rdp sync: provider never called (no read before or after the chord); not "
@@ -82,26 +131,32 @@ std::optional<std::string> log(const Restore& restore, std::int64_t chordMs) {
     return std::nullopt;
 }
 
-std::string readLog(std::int64_t readMs, const std::optional<std::int64_t>& chordMs,
+std::string readLog(const Read& read, const std::optional<std::int64_t>& chordMs,
                     const std::optional<std::int64_t>& refocusMs, bool refocusing) {
     std::string detail;
-    if (chordMs.has_value() && *chordMs < readMs) {
-        detail = ms(readMs - *chordMs) + " after chord";
+    if (chordMs.has_value() && *chordMs < read.ms) {
+        detail = ms(read.ms - *chordMs) + " after chord";
     } else if (refocusing) {
         detail = "during refocus";
     } else if (!refocusMs.has_value()) {
         detail = "before chord";
     } else {
-        detail = ms(readMs - *refocusMs) + " after refocus, before chord";
+        detail = ms(read.ms - *refocusMs) + " after refocus, before chord";
     }
-    return "rdp sync read after " + ms(readMs) + " (" + detail + ")";
+    std::string what = "read";
+    if (read.ask == Ask::formats) {
+        what = "formats request";
+    } else if (read.ask == Ask::files) {
+        what = "text/uri-list request";
+    }
+    return "rdp sync " + what + " after " + ms(read.ms) + " (" + detail + ")";
 }
 
 std::string refocusLog(std::int64_t startMs, const Poll& selfStep, const Poll& targetStep,
                        std::int64_t endMs) {
     return "rdp refocus: start " + ms(startMs) + ", talvex active " + stepText(selfStep) +
            ", gap " + ms(refocusGapMs) + ", target frontmost " + stepText(targetStep) +
-           ", done at " + ms(endMs) + " (took " + ms(endMs - startMs) + "); chord " +
+           ", done at " + ms(endMs) + " (took " + ms(endMs - startMs) + "); chord at most " +
            ms(chordDelayMs) + " after this";
 }
 

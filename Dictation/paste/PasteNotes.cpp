@@ -33,11 +33,6 @@ std::optional<std::string> slowClipboard(const std::optional<std::string>& slowT
                 : "not restored");
 }
 
-std::string rdpChordReason(bool refocused) {
-    return std::to_string(RDPSync::chordDelayMs) +
-           (refocused ? "ms after refocus" : "ms after write");
-}
-
 std::string localLine(const LocalLine& l) {
     return "paste rdp=false keys=" + keys(l.method) + " hotkey-wait=" + std::to_string(l.hotkeyMs) +
            "ms types=" + l.types + " pasteDelay=" + std::to_string(l.pasteMs) +

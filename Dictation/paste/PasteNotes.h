@@ -20,9 +20,6 @@ std::string prev(ClipboardSave::Source source);
 std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
                                          ClipboardSave::Source source);
 
-// Why the Remote Desktop keys went when they did: "150ms after write" or "150ms after refocus".
-std::string rdpChordReason(bool refocused);
-
 // The keys of `method` as the paste lines name them: "cmd+v", "ctrl+v", "ctrl+shift+v",
 // "shift+insert".
 std::string keys(PasteMethod method);

@@ -1,6 +1,7 @@
 // The Remote Desktop paste: the text is promised so every read by the client is seen; the
-// system may bring itself and then the client to the front; the keys go 150 ms after the write
-// or the refocus; the previous clipboard comes back once the client has read the text.
+// system may bring itself and then the client to the front; the keys go 50 ms after the client
+// asked for the list of types, at most 150 ms after the write or the refocus; the previous
+// clipboard comes back once the client has read the text after the keys.
 #include "Dictation/base/Log.h"
 #include "Dictation/base/Preferences.h"
 #include "Dictation/paste/PasteNotes.h"
@@ -22,9 +23,9 @@ void SystemPaster::pasteRDP(const Job& job) {
     auto rdp =
         std::make_shared<RDPPaste>(job->text, job->savedOrEmpty(), job->restore, services_.main);
     const std::weak_ptr<SystemPaster> weak = weak_from_this();
-    rdp->onRead = [weak](RDPPaste& read, std::int64_t readMs) {
+    rdp->onRead = [weak](RDPPaste& paste, RDPSync::Read read) {
         if (auto self = weak.lock()) {
-            self->rdpRead(read, readMs);
+            self->rdpRead(paste, read);
         }
     };
     rdp->onFinished = [weak](RDPPaste& finished) {
@@ -133,22 +134,33 @@ void SystemPaster::lookForTarget(const Job& job, const std::shared_ptr<RDPPaste>
 }
 
 void SystemPaster::scheduleKeys(const std::shared_ptr<RDPPaste>& rdp) {
-    const std::string reason = PasteNotes::rdpChordReason(rdp->refocusMs.has_value());
-    after(RDPSync::chordDelayMs, [rdp, reason](SystemPaster&) {
-        if (rdp->over || rdp->chordSent) {
-            return;
-        }
-        rdp->chordSent = true;
-        if (rdp->onChord) {
-            rdp->onChord(reason);
-        }
-    });
+    rdp->readyMs = rdp->sinceStart();
+    checkKeys(rdp);
+}
+
+void SystemPaster::checkKeys(const std::shared_ptr<RDPPaste>& rdp) {
+    if (rdp->over || rdp->chordSent || !rdp->readyMs) {
+        return;
+    }
+    const std::int64_t nowMs = rdp->sinceStart();
+    const auto formatsMs = rdp->formatsMs();
+    const auto decision = RDPSync::keys(*rdp->readyMs, formatsMs, nowMs);
+    if (decision.kind == RDPSync::Keys::Kind::wait) {
+        // A formats request meanwhile checks again sooner.
+        after(decision.ms - nowMs, [rdp](SystemPaster& self) { self.checkKeys(rdp); });
+        return;
+    }
+    rdp->chordSent = true;
+    rdp->keysDueMs = decision.ms;
+    if (rdp->onChord) {
+        rdp->onChord(
+            RDPSync::chordReason(decision, *rdp->readyMs, formatsMs, rdp->refocusMs.has_value()));
+    }
 }
 
 void SystemPaster::rdpKeys(const Job& job, const std::shared_ptr<RDPPaste>& rdp,
                            const std::string& reason) {
-    job->steps.push_back({"delay", rdp->sinceStart() - job->writeMs,
-                          rdp->refocusMs.value_or(0) + RDPSync::chordDelayMs});
+    job->steps.push_back({"delay", rdp->sinceStart() - job->writeMs, rdp->keysDueMs});
     pasteQueue().async([job, rdp, reason, services = devices(), weak = weak_from_this()] {
         const auto run = runPasteKeys(services, job->target, job->method, job->releaseMask);
         services.main.async([weak, job, rdp, reason, run] {
@@ -185,16 +197,32 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
     }
     job->done(PasteOutcome::pasted);
 
-    rdp->chordMs = chordMs;
+    // The client reads as soon as the paste key reaches it, while the key releases are still
+    // being posted: its reads count from the first event of the chord.
+    rdp->chordMs = chordMs - run.chordMs;
+    logReads(*rdp);
     decide(rdp);
     after(RDPSync::preChordRestoreMs + 10, [rdp](SystemPaster& self) { self.decide(rdp); });
     after(RDPSync::postChordWindowMs + 10, [rdp](SystemPaster& self) { self.decide(rdp); });
 }
 
-void SystemPaster::rdpRead(RDPPaste& rdp, std::int64_t readMs) {
-    rdp.reads.push_back(readMs);
-    if (!rdp.over && !rdp.decided) {
-        log(RDPSync::readLog(readMs, rdp.chordMs, rdp.refocusMs, rdp.refocusing));
+void SystemPaster::logReads(RDPPaste& rdp) {
+    for (; rdp.readsLogged < rdp.reads.size(); ++rdp.readsLogged) {
+        if (!rdp.over && !rdp.decided) {
+            log(RDPSync::readLog(rdp.reads[rdp.readsLogged], rdp.chordMs, rdp.refocusMs,
+                                 rdp.refocusing));
+        }
+    }
+}
+
+void SystemPaster::rdpRead(RDPPaste& rdp, RDPSync::Read read) {
+    rdp.reads.push_back(read);
+    // A read while the keys are being posted is logged once they are out, against their time.
+    if (!rdp.chordSent || rdp.chordMs) {
+        logReads(rdp);
+    }
+    if (read.ask == RDPSync::Ask::formats) {
+        checkKeys(rdp.shared_from_this());
     }
     decide(rdp.shared_from_this());
 }
@@ -230,7 +258,8 @@ void SystemPaster::decide(const std::shared_ptr<RDPPaste>& rdp) {
         return;
     }
     log(*line);
-    if (decision.kind == RDPSync::Restore::Kind::none) {
+    if (decision.kind == RDPSync::Restore::Kind::none ||
+        decision.kind == RDPSync::Restore::Kind::failed) {
         clearLater(rdp->ourCount);
         return;
     }

@@ -12,14 +12,34 @@ std::int64_t RDPPaste::sinceStart() const {
     return main_.nowMs() - t0;
 }
 
+std::optional<std::int64_t> RDPPaste::formatsMs() const {
+    for (const auto& read : reads) {
+        if (read.ask == RDPSync::Ask::formats) {
+            return read.ms;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> RDPPaste::provideDataForType(const std::string&) {
-    const std::int64_t readMs = sinceStart();
-    main_.async([weak = weak_from_this(), readMs] {
+    noteRead(RDPSync::Ask::text);
+    return text;
+}
+
+void RDPPaste::pasteboardNoticedRequest(const std::string& type) {
+    const auto ask = RDPSync::askOf(type);
+    if (ask != RDPSync::Ask::text) {
+        noteRead(ask);
+    }
+}
+
+void RDPPaste::noteRead(RDPSync::Ask ask) {
+    const RDPSync::Read read{sinceStart(), ask};
+    main_.async([weak = weak_from_this(), read] {
         if (auto self = weak.lock(); self && self->onRead) {
-            self->onRead(*self, readMs);
+            self->onRead(*self, read);
         }
     });
-    return text;
 }
 
 void RDPPaste::pasteboardFinishedWithDataProvider() {

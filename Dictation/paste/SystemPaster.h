@@ -94,10 +94,12 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     void lookForTarget(const Job& job, const std::shared_ptr<RDPPaste>& rdp, std::int64_t startMs,
                        RDPSync::Poll selfStep, std::int64_t targetStart);
     void scheduleKeys(const std::shared_ptr<RDPPaste>& rdp);
+    void checkKeys(const std::shared_ptr<RDPPaste>& rdp);
     void rdpKeys(const Job& job, const std::shared_ptr<RDPPaste>& rdp, const std::string& reason);
     void finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rdp, const std::string& reason,
                    const PasteKeysRun& run);
-    void rdpRead(RDPPaste& rdp, std::int64_t readMs);
+    void rdpRead(RDPPaste& rdp, RDPSync::Read read);
+    void logReads(RDPPaste& rdp);
     void decide(const std::shared_ptr<RDPPaste>& rdp);
 
     TaskQueue& pasteQueue();

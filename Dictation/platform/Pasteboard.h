@@ -9,6 +9,8 @@
 // The plain-text type. Writing it also answers its aliases (text/plain;charset=utf-8, STRING,
 // TEXT on X11); reading lists whatever the owner offers.
 inline constexpr const char* PasteboardTypeString = "UTF8_STRING";
+// The request for the list of offered types.
+inline constexpr const char* PasteboardTypeList = "TARGETS";
 
 // Produces promised data each time a reader asks for it.
 class PasteboardDataProvider {
@@ -20,6 +22,10 @@ class PasteboardDataProvider {
     // Called once, on the pasteboard's thread, when the pasteboard no longer needs the provider
     // (another owner took over, the contents were replaced or cleared, or the pasteboard went).
     virtual void pasteboardFinishedWithDataProvider() = 0;
+    // Called on the pasteboard's thread, while the provider's data is offered, for a request the
+    // pasteboard answers without it: the list of types (PasteboardTypeList) or a type that is
+    // not offered. Quick, like the calls above; nothing by default.
+    virtual void pasteboardNoticedRequest(const std::string& /*type*/) {}
 };
 
 // One item to write: its types in order, each with data given now or promised.

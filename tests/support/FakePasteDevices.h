@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,9 +25,23 @@ class RecordingKeyPoster final : public KeyPoster {
     };
     explicit RecordingKeyPoster(Clock& clock) : clock_(clock) {}
     bool post(const KeyStep& step) override {
-        std::lock_guard lock(mutex_);
-        posts_.push_back({step, clock_.nowMs()});
+        std::function<void(std::size_t)> hook;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(mutex_);
+            posts_.push_back({step, clock_.nowMs()});
+            hook = onPost_;
+            count = posts_.size();
+        }
+        if (hook) {
+            hook(count);
+        }
         return true;
+    }
+    // Called on the posting thread after each post with the number of posts so far.
+    void onPost(std::function<void(std::size_t)> hook) {
+        std::lock_guard lock(mutex_);
+        onPost_ = std::move(hook);
     }
     std::vector<Post> posts() {
         std::lock_guard lock(mutex_);
@@ -37,6 +52,7 @@ class RecordingKeyPoster final : public KeyPoster {
     Clock& clock_;
     std::mutex mutex_;
     std::vector<Post> posts_;
+    std::function<void(std::size_t)> onPost_;
 };
 
 // Holds `flags` until the clock reaches `untilMs`.

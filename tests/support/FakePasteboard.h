@@ -140,6 +140,26 @@ class FakePasteboard final : public Pasteboard {
         return provider->provideDataForType(type);
     }
 
+    // A client asks for the list of types (PasteboardTypeList) or for a type that is not
+    // offered: the providers hear of it as the pasteboard would tell them.
+    void askUnanswered(const std::string& type) {
+        std::vector<std::shared_ptr<PasteboardDataProvider>> providers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& item : items_) {
+                for (const auto& e : item.entries()) {
+                    if (e.provider && std::find(providers.begin(), providers.end(), e.provider) ==
+                                          providers.end()) {
+                        providers.push_back(e.provider);
+                    }
+                }
+            }
+        }
+        for (const auto& p : providers) {
+            p->pasteboardNoticedRequest(type);
+        }
+    }
+
     // The current contents: per item, the (type, data) pairs; promised types show "<promised>".
     std::vector<Pairs> contents() {
         std::lock_guard lock(mutex_);

@@ -104,6 +104,7 @@ void X11ClipboardServer::onSelectionRequest(const xcb_selection_request_event_t&
 bool X11ClipboardServer::serveTarget(xcb_window_t requestor, xcb_atom_t target,
                                      xcb_atom_t property) {
     if (target == targets_) {
+        noticeRequest(PasteboardTypeList);
         std::vector<xcb_atom_t> list{targets_, multiple_, timestamp_, saveTargets_};
         for (const auto& e : contents_) {
             list.push_back(e.atom);
@@ -125,6 +126,10 @@ bool X11ClipboardServer::serveTarget(xcb_window_t requestor, xcb_atom_t target,
     const auto entry = std::find_if(contents_.begin(), contents_.end(),
                                     [&](const Entry& e) { return e.atom == target; });
     if (entry == contents_.end()) {
+        if (hasProvider()) {
+            const auto name = atoms_.names({target}).front();
+            noticeRequest(name.value_or("?"));
+        }
         return false;
     }
     const auto data = dataFor(*entry);
@@ -146,6 +151,22 @@ bool X11ClipboardServer::serveTarget(xcb_window_t requestor, xcb_atom_t target,
     transfers_[{requestor, property}] =
         Transfer{type, *data, 0, false, Clock::now() + limits_.step, cookie.sequence};
     return true;
+}
+
+bool X11ClipboardServer::hasProvider() const {
+    return std::any_of(contents_.begin(), contents_.end(),
+                       [](const Entry& e) { return e.served.provider != nullptr; });
+}
+
+void X11ClipboardServer::noticeRequest(const std::string& type) {
+    std::vector<std::shared_ptr<PasteboardDataProvider>> told;
+    for (const auto& e : contents_) {
+        const auto& p = e.served.provider;
+        if (p && std::find(told.begin(), told.end(), p) == told.end()) {
+            told.push_back(p);
+            p->pasteboardNoticedRequest(type);
+        }
+    }
 }
 
 bool X11ClipboardServer::serveMultiple(xcb_window_t requestor, xcb_atom_t property) {

@@ -75,6 +75,10 @@ class X11ClipboardServer {
     void watch(xcb_window_t requestor, bool on);
     void notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
     void finishProviders();
+    // Whether a promised type is offered.
+    bool hasProvider() const;
+    // Tells each provider of a request answered without it.
+    void noticeRequest(const std::string& type);
 
     xcb_connection_t* connection_;
     X11ClipboardAtoms& atoms_;

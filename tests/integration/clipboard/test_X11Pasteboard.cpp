@@ -80,10 +80,18 @@ class RecordingProvider final : public PasteboardDataProvider {
         return text_;
     }
     void pasteboardFinishedWithDataProvider() override { ++finished_; }
+    void pasteboardNoticedRequest(const std::string& type) override {
+        std::lock_guard lock(mutex_);
+        noticed_.push_back(type);
+    }
 
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> requests() {
         std::lock_guard lock(mutex_);
         return requests_;
+    }
+    std::vector<std::string> noticed() {
+        std::lock_guard lock(mutex_);
+        return noticed_;
     }
     int finished() const { return finished_.load(); }
 
@@ -91,6 +99,7 @@ class RecordingProvider final : public PasteboardDataProvider {
     std::string text_;
     std::mutex mutex_;
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> requests_;
+    std::vector<std::string> noticed_;
     std::atomic<int> finished_{0};
 };
 
@@ -358,6 +367,29 @@ TEST_F(X11PasteboardTest, APromisedTypeIsProducedForEveryReadUntilAnotherOwnerTa
     auto xclip = xclipIn(file("other", "someone else"), "UTF8_STRING");
     EXPECT_TRUE(eventually([&] { return provider->finished() == 1; }));
     EXPECT_EQ(provider->requests().size(), 3u);
+}
+
+// A Remote Desktop client asks for the list of types on every owner change and, when it still
+// announced the previous formats, for a file list: the provider hears of both, not of the
+// requests answered with its data.
+TEST_F(X11PasteboardTest, APromiseHearsOfTheTypeListAndOfTypesNotOffered) {
+    auto provider = std::make_shared<RecordingProvider>("promised text");
+    PasteboardItem item;
+    item.setDataProvider(provider, {PasteboardTypeString});
+    ASSERT_TRUE(pasteboard_->writeObjects({item}));
+
+    EXPECT_TRUE(xclipOut("TARGETS").has_value());
+    EXPECT_EQ(xclipOut("text/uri-list"), std::nullopt);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), "promised text");
+    EXPECT_EQ(provider->noticed(), (std::vector<std::string>{"TARGETS", "text/uri-list"}));
+    EXPECT_EQ(provider->requests().size(), 1u);
+
+    // Contents given now have no provider to tell.
+    PasteboardItem plain;
+    plain.setString("plain", PasteboardTypeString);
+    ASSERT_TRUE(pasteboard_->writeObjects({plain}));
+    EXPECT_TRUE(xclipOut("TARGETS").has_value());
+    EXPECT_EQ(provider->noticed().size(), 2u);
 }
 
 TEST_F(X11PasteboardTest, ReplacingOrClearingOurContentsLetsTheirProviderGo) {

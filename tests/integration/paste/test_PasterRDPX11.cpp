@@ -31,11 +31,12 @@ struct ReadCase {
 TEST_F(PasterRDPX11, TheUsersClipboardComesBackOnlyAfterTheClientsRead) {
     ASSERT_TRUE(client.activate());
     const std::string userText = "the user's own text ✓";
+    // The log counts a read from the first event of the chord, which takes 30 ms to post.
     const ReadCase cases[] = {
         {"read 20 ms after the keys", std::nullopt, 20, 20 + 400,
-         "rdp sync post-chord read after 20ms; restore in 400ms"},
+         "rdp sync post-chord read after 50ms; restore in 400ms"},
         {"read 35 ms after the keys and before them", 50, 35, 35 + 400,
-         "rdp sync post-chord read after 35ms; restore in 400ms"},
+         "rdp sync post-chord read after 65ms; restore in 400ms"},
         {"read only before the keys", 50, std::nullopt, 1010,
          "rdp sync: restore after pre-chord read, 1000ms after chord (no post-chord read)"},
         {"no read at all", std::nullopt, std::nullopt, 0,

@@ -23,8 +23,6 @@ TEST(PasteNotes, TextsOfThePasteLog) {
     EXPECT_EQ(PasteNotes::slowClipboard(std::nullopt, Source::none), std::nullopt);
     EXPECT_EQ(PasteNotes::slowClipboard("text/html", Source::early),
               "the previous clipboard didn't answer (reading text/html); not restored");
-    EXPECT_EQ(PasteNotes::rdpChordReason(false), "150ms after write");
-    EXPECT_EQ(PasteNotes::rdpChordReason(true), "150ms after refocus");
     EXPECT_EQ(PasteNotes::rdpLine({PasteMethod::ctrlV,
                                    0,
                                    "UTF8_STRING",
