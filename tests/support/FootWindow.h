@@ -16,10 +16,10 @@
 
 // A native Wayland window that records what is typed into it: foot running `cat` on a raw
 // terminal, its bytes in a file the test reads back. Opened on a sway session, it takes the
-// focus. Its app_id is "foot".
+// focus, with the app_id given.
 class FootWindow {
   public:
-    explicit FootWindow(const SwaySession& sway) : sway_(sway) {
+    explicit FootWindow(const SwaySession& sway, const std::string& appId = "foot") : sway_(sway) {
         const auto runtime = dir_.path() / "run";
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -28,7 +28,8 @@ class FootWindow {
         env["HOME"] = dir_.path().string();
         std::ofstream{output()};
         foot_ = std::make_unique<Process>(
-            std::vector<std::string>{"foot", "-o", "main.font=monospace:size=8", "sh", "-c",
+            std::vector<std::string>{"foot", "--app-id", appId, "-o", "main.font=monospace:size=8",
+                                     "sh", "-c",
                                      "stty raw -echo && : > \"$1\" && exec cat >> \"$0\"",
                                      output().string(), ready().string()},
             env, "", (dir_.path() / "foot.log").string());
