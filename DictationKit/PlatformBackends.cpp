@@ -189,4 +189,28 @@ std::vector<std::pair<Concern, std::string>> unavailable(const Choices& choices)
     return result;
 }
 
+std::string label(Concern concern) {
+    switch (concern) {
+        case Concern::hotkeys:
+            return "Hold-to-talk key";
+        case Concern::keys:
+            return "Paste keys";
+        case Concern::clipboard:
+            return "Clipboard";
+        case Concern::focus:
+            return "Focused application";
+        case Concern::bubble:
+            return "Bubble";
+    }
+    return {};
+}
+
+std::vector<std::string> limitLines(const Choices& choices) {
+    std::vector<std::string> lines;
+    for (const auto& [concern, reason] : unavailable(choices)) {
+        lines.push_back(label(concern) + ": " + reason);
+    }
+    return lines;
+}
+
 }  // namespace PlatformBackends

@@ -78,4 +78,11 @@ std::string logLine(const Choices& choices);
 // The concerns served by nothing, each with the reason, for the user.
 std::vector<std::pair<Concern, std::string>> unavailable(const Choices& choices);
 
+// The concern as the user knows it: "Hold-to-talk key", "Paste keys", "Clipboard",
+// "Focused application", "Bubble".
+std::string label(Concern concern);
+
+// One line per concern served by nothing, "Paste keys: <reason>", for the Permissions window.
+std::vector<std::string> limitLines(const Choices& choices);
+
 }  // namespace PlatformBackends

@@ -122,7 +122,16 @@ TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
     EXPECT_NE(missing[1].second.find("virtual keyboard"), std::string::npos);
     EXPECT_EQ(missing[2].first, Concern::focus);
 
+    EXPECT_EQ(limitLines(choose(gnome)),
+              (std::vector<std::string>{
+                  "Hold-to-talk key: This desktop offers no way to watch a key held in other "
+                  "applications.",
+                  "Paste keys: " + missing[1].second,
+                  "Focused application: This desktop does not tell which application has the "
+                  "focus."}));
+
     EXPECT_TRUE(unavailable(choose(x11Session())).empty());
+    EXPECT_TRUE(limitLines(choose(x11Session())).empty());
     EXPECT_TRUE(unavailable(choose(swaySession())).empty());
 
     SessionFacts off = swaySession();
