@@ -60,6 +60,8 @@ class TalvexSession {
         int downloadChunkDelayMs = 0;
         // Start talvex in the constructor.
         bool launch = true;
+        // Added to talvex's environment (e.g. a Wayland session's variables).
+        std::map<std::string, std::string> extraEnv;
     };
 
     // Onboarding done and cleanup off: the launch goes straight to the model.
@@ -140,6 +142,9 @@ class TalvexSession {
                                 "/tests/lsan.supp:print_suppressions=0";
         }
         e["TALVEX_E2E_SESSION"] = root();
+        for (const auto& [name, value] : options_.extraEnv) {
+            e[name] = value;
+        }
         // What talvex opens (the log, the problem report's mail draft, the permissions help)
         // goes to a stand-in that records it, never to an application the machine may have.
         const char* path = std::getenv("PATH");
@@ -235,8 +240,14 @@ class TalvexSession {
     // about a second into the speech (e.g. to take a screenshot of the bubble).
     void dictate(int keycode = rightAlt, const std::string& words = "hello from the test model",
                  const std::function<void()>& whileSpeaking = {}) {
+        dictate([&] { keyDown(keycode); }, [&] { keyUp(keycode); }, words, whileSpeaking);
+    }
+    // The same with the key pressed and released by the caller (e.g. on a Wayland keyboard).
+    void dictate(const std::function<void()>& press, const std::function<void()>& release,
+                 const std::string& words = "hello from the test model",
+                 const std::function<void()>& whileSpeaking = {}) {
         const auto clip = speech(words);
-        keyDown(keycode);
+        press();
         // The recording stream needs a moment before audio flows.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         auto player = pulse_->play(clip.string());
@@ -246,7 +257,7 @@ class TalvexSession {
         }
         player->wait(30000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        keyUp(keycode);
+        release();
     }
 
     // Makes a clipboard owner offering exactly these types (type -> bytes); it serves until
