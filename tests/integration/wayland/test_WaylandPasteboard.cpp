@@ -141,6 +141,22 @@ TEST_F(WaylandPasteboardTest, OthersReadEveryTypeWeWriteByteForByte) {
     EXPECT_EQ(items->front()->dataForType("image/png"), png);
 }
 
+// A reader that stops early (a pipe closed after 10 bytes) costs nothing but its transfer.
+TEST_F(WaylandPasteboardTest, AReaderThatGoesEarlyLeavesTheServingIntact) {
+    const auto board = open();
+    ASSERT_TRUE(board);
+    PasteboardItem item;
+    item.setData(png, "image/png");
+    ASSERT_TRUE(board->writeObjects({item}));
+    const auto head = dir.path() / "head";
+    ASSERT_EQ(
+        Process::run({"sh", "-c", "wl-paste --type image/png | head -c 10 > \"$0\"", head.string()},
+                     env),
+        0);
+    EXPECT_EQ(readFile(head), png.substr(0, 10));
+    EXPECT_EQ(paste("image/png"), png);
+}
+
 TEST_F(WaylandPasteboardTest, MarkedTextCarriesTheClipboardManagersSecretHint) {
     const auto board = open();
     ASSERT_TRUE(board);

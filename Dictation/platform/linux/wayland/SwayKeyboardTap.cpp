@@ -149,7 +149,9 @@ class SwayKeyboardTap final : public KeyboardTap {
             }
             const auto message = events_.next(std::chrono::milliseconds(0));
             if (!message) {
-                continue;
+                // Readable yet nothing whole to read: sway closed the connection.
+                log("hotkey: sway's IPC connection closed");
+                return;
             }
             if (message->type != SwayIpc::Type::bindingEvent) {
                 continue;

@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -235,6 +237,12 @@ class WaylandPasteboard::Core {
     }
 
     void loop() {
+        // A reader that goes before it has everything must not end the program: on this
+        // thread a write to its pipe fails with EPIPE instead of raising SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const int displayFd = wl_display_get_fd(display_);
         while (true) {
             runTasks();
@@ -312,10 +320,23 @@ class WaylandPasteboard::Core {
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                     return now >= t.deadline;
                 }
+                if (n < 0 && errno == EPIPE) {
+                    discardPipeSignal();
+                }
                 return true;
             }
             return true;
         });
+    }
+
+    // Takes the SIGPIPE the failed write left pending on this thread.
+    static void discardPipeSignal() {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
     }
 
     void replaceSource(std::unique_ptr<Source> source) {
