@@ -9,8 +9,10 @@ const std::set<std::string> PasteTiming::rdpAppIds{
     "com.microsoft.rdc.macos.beta",
     // FreeRDP's X11 client (FreeRDP 2 and 3) names its window class "xfreerdp".
     "xfreerdp",
+    // FreeRDP's Wayland client gives its window the app_id "wlfreerdp".
+    "wlfreerdp",
     // Remmina (GTK 3) sets its program name to its application id; GTK uses it as the instance
-    // and, with the first letter upper-cased, as the class.
+    // and, with the first letter upper-cased, as the class, and on Wayland as the app_id.
     "Org.remmina.Remmina",
     "org.remmina.Remmina",
 };

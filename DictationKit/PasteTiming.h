@@ -16,8 +16,9 @@ struct PasteTiming {
     // The shortest waits a paste uses; a shorter stored wait is raised to them.
     static const PasteTiming localFloor;
     static const PasteTiming rdpFloor;
-    // Identifiers of the Remote Desktop clients: the macOS bundle identifiers and the WM_CLASS
-    // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names).
+    // Identifiers of the Remote Desktop clients: the macOS bundle identifiers, the WM_CLASS
+    // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names) and
+    // their Wayland app ids (wlfreerdp, org.remmina.Remmina).
     static const std::set<std::string> rdpAppIds;
 
     // The same timing with each field raised to its field of localFloor; never lowered.

@@ -2,3 +2,6 @@
 talvex_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 talvex_cache="${TALVEX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvex}"
 talvex_engines_prefix() { cat "$talvex_cache/current-prefix"; }
+# The Wayland protocol descriptions taken from Debian's wlroots source (scripts/wayland-protocols).
+talvex_wlroots_source=0.15.1-6
+talvex_wayland_protocols_dir() { echo "$talvex_cache/wayland-protocols-wlroots-$talvex_wlroots_source"; }

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "Dictation/app/LocalCleanup.h"
+#include "Dictation/app/DesktopBackends.h"
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"
@@ -28,16 +29,14 @@
 #include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/keys/APIKeyStoreCache.h"
 #include "Dictation/paste/SystemPaster.h"
+#include "Dictation/platform/KeyboardTap.h"
+#include "Dictation/platform/Permissions.h"
+#include "Dictation/platform/Workspace.h"
 #include "Dictation/platform/linux/CanberraSounds.h"
 #include "Dictation/platform/linux/LogindWake.h"
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/PulseAudioInput.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
-#include "Dictation/platform/linux/X11KeyPoster.h"
-#include "Dictation/platform/linux/X11KeyboardTap.h"
-#include "Dictation/platform/linux/X11Pasteboard.h"
-#include "Dictation/platform/linux/X11Permissions.h"
-#include "Dictation/platform/linux/X11Workspace.h"
 #include "Dictation/speech/ModelStore.h"
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
@@ -55,14 +54,6 @@ std::string permissionsHelpURL() {
     return "file://" + readme.string() + "#permissions";
 }
 
-std::shared_ptr<Pasteboard> openPasteboard() {
-    std::shared_ptr<Pasteboard> pasteboard = X11Pasteboard::open();
-    if (!pasteboard) {
-        throw std::runtime_error("Talvex needs an X11 display with the XFixes extension.");
-    }
-    return pasteboard;
-}
-
 // The model store's configuration: the environment's overrides, and the device for the default.
 ModelStore::Config modelConfig(const SpeechDevice& device) {
     ModelStore::Config config = ModelStore::Config::fromEnvironment();
@@ -75,19 +66,19 @@ ModelStore::Config modelConfig(const SpeechDevice& device) {
 // Every real piece of the running application, in the order they are made (and the reverse
 // order they go).
 struct Application::Parts {
-    Parts(QtMainQueue& main, WindowRegistry& registry)
+    Parts(QtMainQueue& main, WindowRegistry& registry, const PlatformBackends::Choices& choices)
         : prefs(PreferenceStore::standard()),
           thisApplication(std::make_shared<QtThisApplication>(main, registry)),
           alerts(main, *thisApplication),
-          workspace(std::make_shared<X11Workspace>()),
-          permissions(std::make_shared<X11Permissions>(*workspace, permissionsHelpURL())),
           ownPosts(std::make_shared<OwnKeyPosts>(main.clock())),
-          taps(main, ownPosts),
-          poster(std::make_shared<X11KeyPoster>(ownPosts)),
+          desktop(DesktopBackends::make(choices, main, ownPosts, permissionsHelpURL())),
+          workspace(desktop.workspace),
+          permissions(desktop.permissions),
+          taps(*desktop.taps),
           paster(std::make_shared<SystemPaster>(
-              PasterServices{main, prefs, openPasteboard(), poster, poster, workspace,
-                             thisApplication, userInitiated, std::make_shared<SerialQueue>("paste"),
-                             X11Pasteboard::open("", {}, X11Pasteboard::Selection::primary)})),
+              PasterServices{main, prefs, desktop.pasteboard, desktop.keys, desktop.modifiers,
+                             workspace, thisApplication, userInitiated,
+                             std::make_shared<SerialQueue>("paste"), desktop.primary})),
           recorder(std::make_shared<Recorder>(std::make_shared<PulseAudioInput>())),
           sounds(std::make_shared<CanberraSounds>()),
           wake(std::make_shared<LogindWake>(main)),
@@ -113,11 +104,11 @@ struct Application::Parts {
     std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");
     std::shared_ptr<QtThisApplication> thisApplication;
     QtAlerts alerts;
-    std::shared_ptr<X11Workspace> workspace;
-    std::shared_ptr<X11Permissions> permissions;
     std::shared_ptr<OwnKeyPosts> ownPosts;
-    X11KeyboardTaps taps;
-    std::shared_ptr<X11KeyPoster> poster;
+    DesktopBackends desktop;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Permissions> permissions;
+    KeyboardTaps& taps;
     std::shared_ptr<SystemPaster> paster;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<CanberraSounds> sounds;
@@ -139,9 +130,9 @@ struct Application::Parts {
     std::shared_ptr<Startup> startup;
 };
 
-Application::Application(ApplicationViews views)
+Application::Application(ApplicationViews views, const PlatformBackends::Choices& choices)
     : views_(std::move(views)),
-      parts_(std::make_unique<Parts>(main_, registry_)),
+      parts_(std::make_unique<Parts>(main_, registry_, choices)),
       tray_([this](const MenuAction& action) {
           // After the menu has closed, outside the menu's own signal.
           main_.async([this, action] { act(action); });

@@ -11,6 +11,7 @@
 #include "Dictation/app/StatusTrace.h"
 #include "Dictation/app/TrayIcon.h"
 #include "Dictation/app/WindowRegistry.h"
+#include "DictationKit/PlatformBackends.h"
 #include "DictationKit/Subscription.h"
 
 // The running application: every real piece made and handed to the controller and its
@@ -19,8 +20,10 @@
 // before the Qt application goes.
 class Application {
   public:
-    // The views other parts plug in (see ApplicationViews.h).
-    explicit Application(ApplicationViews views);
+    // The views other parts plug in (see ApplicationViews.h), on the platform backends chosen
+    // for this desktop (by default X11's).
+    explicit Application(ApplicationViews views,
+                         const PlatformBackends::Choices& choices = PlatformBackends::choose({}));
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

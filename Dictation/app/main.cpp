@@ -1,5 +1,6 @@
 // The process entry of the talvex application.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@
 #include "Dictation/base/Preferences.h"
 #include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
+#include "Dictation/platform/linux/wayland/PlatformSession.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "DictationKit/CommandLine.h"
+#include "Dictation/preview/NoLivePreview.h"
+#include "DictationKit/PlatformBackends.h"
 
 namespace {
 
@@ -56,10 +60,15 @@ OnboardingWindows onboarding(AppContext& c) {
             std::make_shared<XdgAutostart>()};
 }
 
-// The views of the other windows.
-ApplicationViews views() {
+// The views of the other windows. The bubble is an X11 window (override-redirect, so it never
+// takes the focus); where there is no X11 display it is not shown.
+ApplicationViews views(bool bubble) {
     ApplicationViews views;
-    views.livePreview = [](MainQueue& main, PreferenceStore& prefs) {
+    views.livePreview = [bubble](MainQueue& main,
+                                 PreferenceStore& prefs) -> std::shared_ptr<LivePreview> {
+        if (!bubble) {
+            return std::make_shared<NoLivePreview>();
+        }
         auto compositing = std::make_shared<X11Compositing>();
         return makeAppLivePreview(main, prefs,
                                   [compositing] { return compositing->managerRunning(); });
@@ -85,6 +94,15 @@ int main(int argc, char** argv) {
     registerDefaultPreferences();
     forgetUnofferedHotkeys(PreferenceStore::standard());
 
+    const PlatformBackends::Choices backends = PlatformBackends::choose(PlatformSession::detect());
+    const bool bubble =
+        backends.backend(PlatformBackends::Concern::bubble) == PlatformBackends::Backend::x11;
+    // The windows and the bubble go to XWayland in a Wayland session, where the bubble can be a
+    // window that never takes the focus; the user's own choice of Qt platform wins.
+    if (bubble && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(BuildInfo::appId));
     // No display name: Qt would append it to every window title ("Talvex Settings — Talvex").
@@ -97,10 +115,15 @@ int main(int argc, char** argv) {
         return tell(applicationName() + " is already running.", 0);
     }
 
+    log(PlatformBackends::logLine(backends));
+    for (const auto& line : PlatformBackends::limitLines(backends)) {
+        log("platform: " + line);
+    }
+
     QuitOnSignal quitOnSignal;
     int code = 0;
     try {
-        Application application(views());
+        Application application(views(bubble), backends);
         code = application.run();
     } catch (const std::exception& e) {
         log(std::string("start failed: ") + e.what());

@@ -56,10 +56,11 @@ void Hotkey::updateSwallow() {
     if (!tap_) {
         return;
     }
-    const bool swallowed = keyCode_ >= 0 && keyCode_ <= std::numeric_limits<std::uint16_t>::max() &&
-                           !HotkeyPassThrough::passes(keyCode_);
-    tap_->swallow(swallowed ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(keyCode_))
-                            : std::nullopt);
+    const bool valid = keyCode_ >= 0 && keyCode_ <= std::numeric_limits<std::uint16_t>::max();
+    const auto key =
+        valid ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(keyCode_)) : std::nullopt;
+    tap_->watch(key);
+    tap_->swallow(valid && !HotkeyPassThrough::passes(keyCode_) ? key : std::nullopt);
 }
 
 TapVerdict Hotkey::handle(const KeyEvent& event) {

@@ -47,6 +47,9 @@ class KeyboardTap {
     // key passes). Backends that cannot drop an event after the fact (X11) need to know the key
     // in advance; the callback's verdict still says what it wants for each event.
     virtual void swallow(std::optional<std::uint16_t> keyCode) = 0;
+    // The one key the callback acts on, swallowed or not (none: no key). Backends that see every
+    // key (X11) need not know it; those that only hear of keys they bind (sway) do.
+    virtual void watch(std::optional<std::uint16_t> keyCode) { (void)keyCode; }
 };
 
 // Creates keyboard taps.

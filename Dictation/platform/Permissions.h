@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Microphone access as the system reports it. Callers treat denied and restricted alike.
 enum class MicrophoneStatus { authorized, denied, restricted, notDetermined };
@@ -26,4 +27,7 @@ class Permissions {
     virtual bool requestInputMonitoring() = 0;
     // Sends the user to the setting of that permission.
     virtual void openSettings(PermissionPage page) = 0;
+    // What this desktop cannot do for the system, one line each with its reason ("Paste keys:
+    // …"); empty where it can do everything.
+    virtual std::vector<std::string> desktopLimits() { return {}; }
 };

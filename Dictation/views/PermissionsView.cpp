@@ -56,6 +56,20 @@ PermissionsView::PermissionsView(Services services) : services_(std::move(servic
     ViewStyle::secondary(*hint_);
     layout->addWidget(hint_);
 
+    // What this desktop cannot do, with the reasons; it does not change while the program runs.
+    const auto limits = services_.permissions->desktopLimits();
+    if (!limits.empty()) {
+        std::string lines;
+        for (const auto& line : limits) {
+            lines += (lines.empty() ? "" : "\n") + line;
+        }
+        auto* desktop = new QLabel(text(lines), this);
+        desktop->setObjectName("desktopLimits");
+        desktop->setWordWrap(true);
+        ViewStyle::caption(*desktop);
+        layout->addWidget(desktop);
+    }
+
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto row = static_cast<PermissionRows::Row>(i);
         connect(rows_[i].button, &QPushButton::clicked, this, [this, row] { pressed(row); });

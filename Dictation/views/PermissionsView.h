@@ -15,9 +15,10 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-// The content of the permissions window: the three grants, each with its button, and a hint
-// about the hotkey. Every state is read again on each tick of its own ticker, so what it shows
-// is at most about a second old. Escape closes the window. Main thread only.
+// The content of the permissions window: the three grants, each with its button, a hint
+// about the hotkey and, where the desktop cannot serve something, what and why. Every state is read
+// again on each tick of its own ticker, so what it shows is at most about a second old. Escape
+// closes the window. Main thread only.
 class PermissionsView final : public QWidget {
   public:
     struct Services {

@@ -15,6 +15,7 @@ class FakeKeyboardTaps final : public KeyboardTaps {
         bool running = false;
         int enables = 0;
         std::optional<std::uint16_t> swallowed;
+        std::optional<std::uint16_t> watched;
     };
 
     class Tap final : public KeyboardTap {
@@ -26,6 +27,7 @@ class FakeKeyboardTaps final : public KeyboardTaps {
         }
         void enable() override { ++state_->enables; }
         void swallow(std::optional<std::uint16_t> keyCode) override { state_->swallowed = keyCode; }
+        void watch(std::optional<std::uint16_t> keyCode) override { state_->watched = keyCode; }
 
       private:
         std::shared_ptr<State> state_;

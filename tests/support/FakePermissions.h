@@ -26,6 +26,7 @@ class FakePermissions final : public Permissions {
         return inputMonitoring;
     }
     void openSettings(PermissionPage page) override { openedPages.push_back(page); }
+    std::vector<std::string> desktopLimits() override { return limits; }
 
     MicrophoneStatus microphone = MicrophoneStatus::authorized;
     MicrophoneStatus microphoneAnswer = MicrophoneStatus::authorized;
@@ -35,4 +36,5 @@ class FakePermissions final : public Permissions {
     int accessibilityPrompts = 0;
     int inputMonitoringRequests = 0;
     std::vector<PermissionPage> openedPages;
+    std::vector<std::string> limits;
 };

@@ -60,6 +60,8 @@ class TalvexSession {
         int downloadChunkDelayMs = 0;
         // Start talvex in the constructor.
         bool launch = true;
+        // Added to talvex's environment (e.g. a Wayland session's variables).
+        std::map<std::string, std::string> extraEnv;
     };
 
     // Onboarding done and cleanup off: the launch goes straight to the model.
@@ -140,7 +142,7 @@ class TalvexSession {
                                 "/tests/lsan.supp:print_suppressions=0";
         }
         e["TALVEX_E2E_SESSION"] = root();
-        for (const auto& [name, value] : extraEnv_) {
+        for (const auto& [name, value] : options_.extraEnv) {
             e[name] = value;
         }
         // What talvex opens (the log, the problem report's mail draft, the permissions help)
@@ -151,7 +153,9 @@ class TalvexSession {
     }
 
     // Adds a variable to the environment of the next launch (and of peers started after this).
-    void setEnv(const std::string& name, const std::string& value) { extraEnv_[name] = value; }
+    void setEnv(const std::string& name, const std::string& value) {
+        options_.extraEnv[name] = value;
+    }
 
     // Every argument talvex handed to xdg-open, one a line, in order.
     std::vector<std::string> opened() const { return lines(read(dir_.path() / "opened.txt")); }
@@ -241,8 +245,14 @@ class TalvexSession {
     // about a second into the speech (e.g. to take a screenshot of the bubble).
     void dictate(int keycode = rightAlt, const std::string& words = "hello from the test model",
                  const std::function<void()>& whileSpeaking = {}) {
+        dictate([&] { keyDown(keycode); }, [&] { keyUp(keycode); }, words, whileSpeaking);
+    }
+    // The same with the key pressed and released by the caller (e.g. on a Wayland keyboard).
+    void dictate(const std::function<void()>& press, const std::function<void()>& release,
+                 const std::string& words = "hello from the test model",
+                 const std::function<void()>& whileSpeaking = {}) {
         const auto clip = speech(words);
-        keyDown(keycode);
+        press();
         // The recording stream needs a moment before audio flows.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         auto player = pulse_->play(clip.string());
@@ -252,7 +262,7 @@ class TalvexSession {
         }
         player->wait(30000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        keyUp(keycode);
+        release();
     }
 
     // Makes a clipboard owner offering exactly these types (type -> bytes); it serves until
@@ -492,7 +502,6 @@ class TalvexSession {
     }
 
     Options options_;
-    std::map<std::string, std::string> extraEnv_;
     TempDir dir_;
     std::string rootText_ = dir_.path().string();
     std::vector<pid_t> pids_;

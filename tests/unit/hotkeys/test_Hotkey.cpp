@@ -59,6 +59,7 @@ TEST_F(HotkeyTest, RightOptionHeldOneSecondStartsAtOnceStopsAtReleaseAndIsSwallo
 TEST_F(HotkeyTest, RightCommandShortcutWithin250MsCallsNothingAndPassesThrough) {
     const auto h = monitor(rightCommand);
     EXPECT_EQ(taps.state->swallowed, std::nullopt);
+    EXPECT_EQ(taps.state->watched, rightCommand);
     EXPECT_EQ(taps.flagsChanged(rightCommand, 0x100010), TapVerdict::pass);
     main.advance(100);
     EXPECT_EQ(taps.keyDown(keyC), TapVerdict::pass);
@@ -150,6 +151,7 @@ TEST_F(HotkeyTest, TaggedEventsNeitherTriggerNorCancel) {
 TEST_F(HotkeyTest, KeyCodeMinusOneWatchesNothingAndNeverCancels) {
     const auto h = monitor(-1);
     EXPECT_EQ(taps.state->swallowed, std::nullopt);
+    EXPECT_EQ(taps.state->watched, std::nullopt);
     taps.flagsChanged(rightOption, 0x80040);
     taps.keyDown(keyA);
     taps.flagsChanged(rightOption, 0);
@@ -161,11 +163,13 @@ TEST_F(HotkeyTest, NewKeyCodeAppliesToTheNextEventAndMovesTheSwallow) {
     const auto h = monitor(rightOption);
     h->setKeyCode(f13);
     EXPECT_EQ(taps.state->swallowed, f13);
+    EXPECT_EQ(taps.state->watched, f13);
     EXPECT_EQ(taps.flagsChanged(rightOption, 0x80040), TapVerdict::pass);
     EXPECT_EQ(taps.keyDown(f13), TapVerdict::drop);
     EXPECT_EQ(calls, Calls{"down@0"});
     h->setKeyCode(rightCommand);
     EXPECT_EQ(taps.state->swallowed, std::nullopt);
+    EXPECT_EQ(taps.state->watched, rightCommand);
 }
 
 TEST_F(HotkeyTest, StartIsIdempotentAndFailsWithoutPermission) {

@@ -52,6 +52,8 @@ TEST(PasteTiming, RecognisesRemoteDesktopClientsExactly) {
         {"xfreerdp", true},
         {"Org.remmina.Remmina", true},
         {"org.remmina.Remmina", true},
+        {"wlfreerdp", true},
+        {"WLFreeRDP", false},
         {"COM.MICROSOFT.RDC.MACOS", false},
         {"com.microsoft.rdc.macos ", false},
         {"XFreeRDP", false},

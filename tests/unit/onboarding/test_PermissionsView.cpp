@@ -77,6 +77,8 @@ TEST_F(PermissionsViewTest, ShowsEveryGrantWithItsButtonAndTheHint) {
         row("inputMonitoring"),
         (std::vector<std::string>{"\u2717", "Keyboard watch (XInput 2) (hotkey)", "Grant\u2026"}));
     EXPECT_EQ(text("hint"), "Hold Right Alt, talk, release. " + notLive);
+    // A desktop that can do everything lists no limits.
+    EXPECT_EQ(window->findChild<QLabel*>("desktopLimits"), nullptr);
     const auto* mark = window->findChild<QLabel*>("microphoneMark");
     EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor(255, 59, 48));
     EXPECT_GT(mark->font().pointSizeF(),
@@ -143,6 +145,16 @@ TEST_F(PermissionsViewTest, KeyboardButtonsAskRestartTheHotkeyAndOpenTheirPage) 
     EXPECT_EQ(row("accessibility")[0], "\u2713");
     EXPECT_EQ(row("inputMonitoring")[0], "\u2713");
     EXPECT_EQ(text("hint"), "Hold Right Alt, talk, release. Hotkey is live.");
+}
+
+TEST_F(PermissionsViewTest, WhatTheDesktopCannotDoShowsWithItsReasons) {
+    permissions->limits = {
+        "Hold-to-talk key: This desktop offers no way to watch a key held in "
+        "other applications.",
+        "Focused application: This desktop does not tell which application "
+        "has the focus."};
+    open();
+    EXPECT_EQ(text("desktopLimits"), permissions->limits[0] + "\n" + permissions->limits[1]);
 }
 
 TEST_F(PermissionsViewTest, EscapeOrTheWindowManagerClosesItAndItsTickerStopsWithIt) {

@@ -1,0 +1,7 @@
+#include "Dictation/platform/linux/wayland/DesktopPermissions.h"
+
+#include "Dictation/platform/Workspace.h"
+
+void DesktopPermissions::openSettings(PermissionPage) {
+    workspace_.open(settingsUrl_);
+}

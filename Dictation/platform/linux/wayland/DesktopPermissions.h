@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Dictation/platform/Permissions.h"
+
+class Workspace;
+
+// The grants on a desktop whose backends were chosen for it (a Wayland session): there are no
+// prompts, so Accessibility (may post keys) is whether a key-posting backend was found and
+// Input Monitoring (may watch keys) whether a hotkey backend was; the microphone is always
+// authorized. What the desktop cannot do is listed with its reason. The settings pages all open
+// the permissions section of the README.
+class DesktopPermissions final : public Permissions {
+  public:
+    struct Grants {
+        bool keys = false;
+        bool hotkeys = false;
+        std::vector<std::string> limits;
+    };
+
+    DesktopPermissions(Workspace& workspace, std::string settingsUrl, Grants grants)
+        : workspace_(workspace), settingsUrl_(std::move(settingsUrl)), grants_(std::move(grants)) {}
+
+    MicrophoneStatus microphoneStatus() override { return MicrophoneStatus::authorized; }
+    void requestMicrophone() override {}
+    bool accessibilityTrusted() override { return grants_.keys; }
+    bool accessibilityTrustedWithPrompt() override { return grants_.keys; }
+    bool inputMonitoringGranted() override { return grants_.hotkeys; }
+    bool requestInputMonitoring() override { return grants_.hotkeys; }
+    void openSettings(PermissionPage page) override;
+    std::vector<std::string> desktopLimits() override { return grants_.limits; }
+
+  private:
+    Workspace& workspace_;
+    std::string settingsUrl_;
+    Grants grants_;
+};

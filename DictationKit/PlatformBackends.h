@@ -1,0 +1,88 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The desktop services each platform concern is served by, chosen once at start-up.
+namespace PlatformBackends {
+
+// The concerns, in the order the log line names them.
+enum class Concern { hotkeys, keys, clipboard, focus, bubble };
+
+// The backends this program has. Each concern accepts only some of them (see `offers`).
+enum class Backend {
+    x11,              // XInput 2, XTest, CLIPBOARD, EWMH, override-redirect (also through XWayland)
+    sway,             // sway's IPC socket: bindings, the window tree
+    virtualKeyboard,  // zwp_virtual_keyboard_v1
+    dataControl,      // ext_data_control_v1
+    wlrDataControl,   // zwlr_data_control_unstable_v1
+    none,             // the desktop offers nothing this program can use
+};
+
+// What the program knows about its session before choosing.
+struct SessionFacts {
+    std::string sessionType;     // XDG_SESSION_TYPE
+    std::string waylandDisplay;  // WAYLAND_DISPLAY
+    std::string swaySocket;      // SWAYSOCK
+    std::string currentDesktop;  // XDG_CURRENT_DESKTOP
+    std::string x11Display;      // DISPLAY
+    // The interface names of the compositor's globals (one wl_registry round trip); empty when
+    // no Wayland connection was made.
+    std::set<std::string> waylandGlobals;
+    // Per-concern choices from the environment (the raw backend names); these win.
+    std::map<Concern, std::string> overrides;
+};
+
+// One concern's choice; `reason` says why it is `none`, or why an override was ignored.
+struct Choice {
+    Backend backend = Backend::none;
+    std::string reason;
+
+    bool operator==(const Choice&) const = default;
+};
+
+struct Choices {
+    std::map<Concern, Choice> byConcern;
+
+    Backend backend(Concern concern) const;
+    bool operator==(const Choices&) const = default;
+};
+
+// "hotkeys", "keys", "clipboard", "focus", "bubble".
+std::string rawValue(Concern concern);
+// "x11", "sway", "virtual-keyboard", "data-control", "wlr-data-control", "none".
+std::string rawValue(Backend backend);
+std::optional<Backend> backendFromRaw(const std::string& text);
+
+// The environment variable that overrides a concern: TALVEX_HOTKEYS_BACKEND, ….
+std::string overrideVariable(Concern concern);
+
+// Whether the concern can be served by that backend in this program at all.
+bool offers(Concern concern, Backend backend);
+
+// True for a Wayland session: WAYLAND_DISPLAY is set and XDG_SESSION_TYPE does not say x11.
+bool isWayland(const SessionFacts& facts);
+
+// The backend of every concern. An X11 session keeps the X11 backends. A Wayland session takes
+// what its compositor offers, falls back to X11 through XWayland where that still works (the
+// clipboard, the bubble) and otherwise gets none with the reason. A valid override wins; an
+// unknown one is ignored and its reason kept.
+Choices choose(const SessionFacts& facts);
+
+// "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway bubble=x11"
+std::string logLine(const Choices& choices);
+
+// The concerns served by nothing, each with the reason, for the user.
+std::vector<std::pair<Concern, std::string>> unavailable(const Choices& choices);
+
+// The concern as the user knows it: "Hold-to-talk key", "Paste keys", "Clipboard",
+// "Focused application", "Bubble".
+std::string label(Concern concern);
+
+// One line per concern served by nothing, "Paste keys: <reason>", for the Permissions window.
+std::vector<std::string> limitLines(const Choices& choices);
+
+}  // namespace PlatformBackends

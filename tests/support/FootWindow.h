@@ -1,0 +1,105 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/Process.h"
+#include "tests/support/SwaySession.h"
+#include "tests/support/TempDir.h"
+
+// A native Wayland window that records what is typed into it: foot running `cat` on a raw
+// terminal, its bytes in a file the test reads back. Opened on a sway session, it takes the
+// focus, with the app_id given.
+class FootWindow {
+  public:
+    explicit FootWindow(const SwaySession& sway, const std::string& appId = "foot") : sway_(sway) {
+        const auto runtime = dir_.path() / "run";
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        auto env = sway.env();
+        env["XDG_RUNTIME_DIR"] = runtime.string();
+        env["HOME"] = dir_.path().string();
+        std::ofstream{output()};
+        foot_ = std::make_unique<Process>(
+            std::vector<std::string>{"foot", "--app-id", appId, "-o", "main.font=monospace:size=8",
+                                     "sh", "-c",
+                                     "stty raw -echo && : > \"$1\" && exec cat >> \"$0\"",
+                                     output().string(), ready().string()},
+            env, "", (dir_.path() / "foot.log").string());
+    }
+    ~FootWindow() { foot_.reset(); }
+    FootWindow(const FootWindow&) = delete;
+    FootWindow& operator=(const FootWindow&) = delete;
+
+    pid_t pid() const { return foot_->pid(); }
+
+    // Waits until sway's tree shows the window focused.
+    bool waitFocused(int timeoutMs = 10000) const {
+        const auto tree = dir_.path() / "tree.json";
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            sway_.swaymsg({"-t", "get_tree", "-r"}, tree.string());
+            std::ifstream in(tree);
+            const auto json = nlohmann::json::parse(in, nullptr, false);
+            // Focused, and its terminal in raw mode.
+            if (!json.is_discarded() && focusedIsOurs(json) && std::filesystem::exists(ready())) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Everything typed so far.
+    std::string text() const {
+        std::ifstream in(output(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Waits until the text is `expected` (true) or the time is up (false).
+    bool waitForText(const std::string& expected, int timeoutMs = 5000) const {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (text() == expected) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return text() == expected;
+    }
+
+  private:
+    bool focusedIsOurs(const nlohmann::json& node) const {
+        if (node.value("focused", false) && node.value("pid", 0) == foot_->pid()) {
+            return true;
+        }
+        for (const char* key : {"nodes", "floating_nodes"}) {
+            if (node.contains(key)) {
+                for (const auto& child : node[key]) {
+                    if (focusedIsOurs(child)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    std::filesystem::path output() const { return dir_.path() / "typed"; }
+    std::filesystem::path ready() const { return dir_.path() / "ready"; }
+
+    const SwaySession& sway_;
+    TempDir dir_;
+    std::unique_ptr<Process> foot_;
+};

@@ -1,0 +1,159 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DictationKit/PlatformBackends.h"
+
+namespace {
+
+using namespace PlatformBackends;
+
+// sway 1.7 (wlroots 0.15): virtual keyboard and wlr data control, no ext data control.
+const std::set<std::string> swayGlobals{"wl_seat", "wl_compositor", "zwlr_layer_shell_v1",
+                                        "zwp_virtual_keyboard_manager_v1",
+                                        "zwlr_data_control_manager_v1"};
+
+SessionFacts x11Session() {
+    SessionFacts facts;
+    facts.sessionType = "x11";
+    facts.x11Display = ":0";
+    return facts;
+}
+
+SessionFacts swaySession() {
+    SessionFacts facts;
+    facts.sessionType = "wayland";
+    facts.waylandDisplay = "wayland-1";
+    facts.swaySocket = "/run/user/1000/sway-ipc.1000.42.sock";
+    facts.currentDesktop = "sway";
+    facts.x11Display = ":0";
+    facts.waylandGlobals = swayGlobals;
+    return facts;
+}
+
+struct Case {
+    std::string name;
+    SessionFacts facts;
+    std::string line;
+};
+
+SessionFacts with(SessionFacts facts, void (*change)(SessionFacts&)) {
+    change(facts);
+    return facts;
+}
+
+TEST(PlatformBackends, choosesEachConcernFromTheSession) {
+    const std::vector<Case> cases{
+        {"x11 session", x11Session(),
+         "platform: hotkeys=x11 keys=x11 clipboard=x11 focus=x11 bubble=x11"},
+        // An X11 session stays on X11 even when a Wayland display is named.
+        {"x11 session with a Wayland display named",
+         with(x11Session(), [](SessionFacts& f) { f.waylandDisplay = "wayland-0"; }),
+         "platform: hotkeys=x11 keys=x11 clipboard=x11 focus=x11 bubble=x11"},
+        {"no session type, DISPLAY only",
+         with(x11Session(), [](SessionFacts& f) { f.sessionType.clear(); }),
+         "platform: hotkeys=x11 keys=x11 clipboard=x11 focus=x11 bubble=x11"},
+        {"sway", swaySession(),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=x11"},
+        {"sway without a session type",
+         with(swaySession(), [](SessionFacts& f) { f.sessionType.clear(); }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=x11"},
+        {"a compositor with ext data control prefers it",
+         with(swaySession(),
+              [](SessionFacts& f) { f.waylandGlobals.insert("ext_data_control_manager_v1"); }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=data-control focus=sway "
+         "bubble=x11"},
+        // Mutter: no sway socket, no virtual keyboard, no data control; XWayland carries the
+        // clipboard.
+        {"GNOME",
+         with(swaySession(),
+              [](SessionFacts& f) {
+                  f.swaySocket.clear();
+                  f.currentDesktop = "GNOME";
+                  f.waylandGlobals = {"wl_seat", "wl_compositor"};
+              }),
+         "platform: hotkeys=none keys=none clipboard=x11 focus=none bubble=x11"},
+        {"GNOME without XWayland",
+         with(swaySession(),
+              [](SessionFacts& f) {
+                  f.swaySocket.clear();
+                  f.x11Display.clear();
+                  f.waylandGlobals = {"wl_seat"};
+              }),
+         "platform: hotkeys=none keys=none clipboard=none focus=none bubble=none"},
+        {"overrides win",
+         with(swaySession(),
+              [](SessionFacts& f) {
+                  f.overrides[Concern::clipboard] = "x11";
+                  f.overrides[Concern::hotkeys] = "none";
+                  f.overrides[Concern::keys] = "";
+              }),
+         "platform: hotkeys=none keys=virtual-keyboard clipboard=x11 focus=sway bubble=x11"},
+        {"overrides that do not fit the concern are ignored",
+         with(swaySession(),
+              [](SessionFacts& f) {
+                  f.overrides[Concern::keys] = "sway";
+                  f.overrides[Concern::focus] = "wayland";
+              }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=x11"},
+        {"an X11 session can be pointed at sway's IPC",
+         with(x11Session(), [](SessionFacts& f) { f.overrides[Concern::hotkeys] = "sway"; }),
+         "platform: hotkeys=sway keys=x11 clipboard=x11 focus=x11 bubble=x11"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logLine(choose(c.facts)), c.line) << c.name;
+    }
+}
+
+TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
+    SessionFacts gnome = swaySession();
+    gnome.swaySocket.clear();
+    gnome.waylandGlobals = {"wl_seat"};
+    const auto missing = unavailable(choose(gnome));
+    ASSERT_EQ(missing.size(), 3u);
+    EXPECT_EQ(missing[0].first, Concern::hotkeys);
+    EXPECT_EQ(missing[0].second,
+              "This desktop offers no way to watch a key held in other applications.");
+    EXPECT_EQ(missing[1].first, Concern::keys);
+    EXPECT_NE(missing[1].second.find("virtual keyboard"), std::string::npos);
+    EXPECT_EQ(missing[2].first, Concern::focus);
+
+    EXPECT_EQ(limitLines(choose(gnome)),
+              (std::vector<std::string>{
+                  "Hold-to-talk key: This desktop offers no way to watch a key held in other "
+                  "applications.",
+                  "Paste keys: " + missing[1].second,
+                  "Focused application: This desktop does not tell which application has the "
+                  "focus."}));
+
+    EXPECT_TRUE(unavailable(choose(x11Session())).empty());
+    EXPECT_TRUE(limitLines(choose(x11Session())).empty());
+    EXPECT_TRUE(unavailable(choose(swaySession())).empty());
+
+    SessionFacts off = swaySession();
+    off.overrides[Concern::keys] = "none";
+    off.overrides[Concern::focus] = "xcb";
+    const Choices choices = choose(off);
+    ASSERT_EQ(unavailable(choices).size(), 1u);
+    EXPECT_EQ(unavailable(choices)[0].second, "TALVEX_KEYS_BACKEND=none turns this off.");
+    EXPECT_EQ(choices.byConcern.at(Concern::focus),
+              (Choice{Backend::sway,
+                      "TALVEX_FOCUS_BACKEND=xcb is not a backend for this; "
+                      "using sway."}));
+}
+
+TEST(PlatformBackends, namesRoundTrip) {
+    for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
+                            Backend::dataControl, Backend::wlrDataControl, Backend::none}) {
+        EXPECT_EQ(backendFromRaw(rawValue(b)), b) << rawValue(b);
+    }
+    EXPECT_EQ(backendFromRaw("X11"), std::nullopt);
+    EXPECT_EQ(overrideVariable(Concern::hotkeys), "TALVEX_HOTKEYS_BACKEND");
+    EXPECT_EQ(overrideVariable(Concern::clipboard), "TALVEX_CLIPBOARD_BACKEND");
+}
+
+}  // namespace
