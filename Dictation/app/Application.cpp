@@ -6,8 +6,8 @@
 
 #include <QApplication>
 
-#include "Dictation/app/LocalCleanup.h"
 #include "Dictation/app/DesktopBackends.h"
+#include "Dictation/app/LocalCleanup.h"
 #include "Dictation/app/QtAppWindows.h"
 #include "Dictation/app/QtStartupWindows.h"
 #include "Dictation/app/QtThisApplication.h"

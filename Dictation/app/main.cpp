@@ -25,8 +25,8 @@
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/platform/linux/wayland/PlatformSession.h"
 #include "Dictation/preview/AppLivePreview.h"
-#include "DictationKit/CommandLine.h"
 #include "Dictation/preview/NoLivePreview.h"
+#include "DictationKit/CommandLine.h"
 #include "DictationKit/PlatformBackends.h"
 
 namespace {
