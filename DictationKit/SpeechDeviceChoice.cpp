@@ -33,6 +33,10 @@ Choice cpu(std::string why) {
 
 }  // namespace
 
+bool cpuRequested(const Override& override) {
+    return requestedCpu(override).has_value();
+}
+
 Choice chosen(const std::vector<Found>& found, const Override& override, Load load) {
     if (auto why = requestedCpu(override)) {
         return cpu(std::move(*why));

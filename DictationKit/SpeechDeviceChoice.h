@@ -30,6 +30,9 @@ struct Override {
     std::optional<std::string> preference;
 };
 
+// Whether the user's say keeps the models on the CPU.
+bool cpuRequested(const Override& override);
+
 // How loading the model on the chosen GPU device went.
 enum class Load { notTried, loaded, failed };
 

@@ -127,7 +127,7 @@ struct Application::Parts {
     OnDeviceRuntime onDeviceRuntime;
     std::shared_ptr<OnDeviceServiceAdapter> onDevice;
     std::shared_ptr<AppCleanupProviders> providers;
-    SpeechDevice device = SpeechDevice::detect();
+    SpeechDevice device = SpeechDevice::detect(prefs);
     StoredModelPreferences modelPrefs;
     ModelStore models;
     std::shared_ptr<QtAppWindows> appWindows;
@@ -159,7 +159,7 @@ Application::Application(ApplicationViews views)
         {p.app, p.keys, p.thisApplication, p.wake,
          std::make_shared<QtStartupWindows>(registry_, p.alerts, std::move(windowViews)),
          std::make_shared<StoreModelSource>(p.models),
-         std::make_shared<WhisperLoader>(p.device.threads), *p.userInitiated});
+         std::make_shared<WhisperLoader>(p.device.devices), *p.userInitiated});
     p.appWindows->setStartup(p.startup);
 
     context_ = std::make_unique<AppContext>(

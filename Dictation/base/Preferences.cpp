@@ -56,6 +56,7 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::model),
         key(PrefKey::modelStamps),
         key(PrefKey::modelCosts),
+        key(std::string(PrefKey::speechDevice)),
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PasteKeys.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/SpeechDeviceChoice.h"
 #include "DictationKit/WriteHotkey.h"
 
 // The preference keys of the application. A key that a DictationKit rule already names is that
@@ -43,6 +44,8 @@ inline constexpr const char* model = "model";
 inline constexpr const char* modelStamps = "modelStamps";
 // Per model id, the seconds its last final transcription took per second of audio.
 inline constexpr const char* modelCosts = "modelCosts";
+// "cpu" keeps the speech models off the GPU; anything else, or nothing, lets a GPU device run them.
+inline constexpr std::string_view speechDevice = SpeechDeviceChoice::preferenceKey;
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the

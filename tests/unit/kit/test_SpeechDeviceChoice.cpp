@@ -97,6 +97,29 @@ TEST(SpeechDeviceChoice, TheFirstDeviceThatWorksUnlessTheUserOrTheDevicesSayCpu)
     }
 }
 
+// The user's CPU keeps the devices from being probed at all.
+TEST(SpeechDeviceChoice, TheUsersSayAsksForTheCpuOnlyWithCpu) {
+    const struct {
+        Override override;
+        bool cpu;
+    } cases[] = {
+        {{}, false},
+        {{"cpu", std::nullopt}, true},
+        {{"Cpu", "auto"}, true},
+        {{std::nullopt, "cpu"}, true},
+        {{"", "cpu"}, true},
+        {{"auto", "cpu"}, false},
+        {{"vulkan", std::nullopt}, false},
+        {{std::nullopt, ""}, false},
+        {{" cpu", "gpu"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SpeechDeviceChoice::cpuRequested(c.override), c.cpu)
+            << c.override.environment.value_or("(unset)") << " / "
+            << c.override.preference.value_or("(unset)");
+    }
+}
+
 TEST(SpeechDeviceChoice, LogLinesNameTheDeviceOrTheThreadsAndWhyTheCpu) {
     const SpeechThreads::Counts threads{2, 1};
     EXPECT_EQ(SpeechDeviceChoice::deviceLine(gpu(1, intel), threads),

@@ -1,0 +1,44 @@
+#include "Dictation/speech/SpeechDevices.h"
+
+#include <ggml-backend.h>
+
+#include "Dictation/base/Log.h"
+#include "Dictation/speech/WhisperLog.h"
+
+namespace {
+
+// The GPU devices of ggml's backends in the order whisper.cpp counts them for `gpu_device`,
+// each started and stopped once to see that it works.
+std::vector<SpeechDeviceChoice::Found> probe() {
+    WhisperLog::silence();
+    std::vector<SpeechDeviceChoice::Found> found;
+    for (std::size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+        ggml_backend_dev_t device = ggml_backend_dev_get(i);
+        const auto type = ggml_backend_dev_type(device);
+        if (type != GGML_BACKEND_DEVICE_TYPE_GPU && type != GGML_BACKEND_DEVICE_TYPE_IGPU) {
+            continue;
+        }
+        const char* description = ggml_backend_dev_description(device);
+        ggml_backend_t backend = ggml_backend_dev_init(device, nullptr);
+        found.push_back({description != nullptr ? description : ggml_backend_dev_name(device),
+                         backend != nullptr});
+        if (backend != nullptr) {
+            ggml_backend_free(backend);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+SpeechDevices SpeechDevices::detect(SpeechDeviceChoice::Override override,
+                                    SpeechThreads::Counts threads) {
+    SpeechDevices devices{{}, std::move(override), threads};
+    if (!SpeechDeviceChoice::cpuRequested(devices.override)) {
+        devices.found = probe();
+    }
+    if (auto line = SpeechDeviceChoice::reasonLine(devices.choice())) {
+        log(*line);
+    }
+    return devices;
+}
