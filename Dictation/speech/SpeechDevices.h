@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Dictation/speech/WhisperModelFile.h"
 #include "DictationKit/SpeechDeviceChoice.h"
 #include "DictationKit/SpeechThreads.h"
 
@@ -19,6 +20,12 @@ struct SpeechDevices {
     // of the process), and logs why the CPU runs the models when it does.
     static SpeechDevices detect(SpeechDeviceChoice::Override override,
                                 SpeechThreads::Counts threads);
+
+    // Whether GPU device `gpu` (counted as in `found`) can hold a model of `bytes`: its largest
+    // tensor within one buffer of the device and all of them within its free memory. whisper.cpp
+    // does not survive a model buffer that the device refuses, so a model that would not fit is
+    // never handed to it.
+    static bool holds(int gpu, const WhisperModelFile::TensorBytes& bytes);
 
     // The device the next model is loaded on.
     SpeechDeviceChoice::Choice choice() const {

@@ -35,13 +35,16 @@ WhisperResult failed(bool aborted) {
 std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path,
                                        const SpeechDevices& devices) {
     WhisperLog::silence();
-    if (!WhisperModelFile::isWellFormed(path)) {
+    const auto bytes = WhisperModelFile::tensorBytes(path);
+    if (!bytes) {
         return nullptr;
     }
     SpeechDeviceChoice::Choice choice = devices.choice();
     bool fellBack = false;
     if (choice.gpu) {
-        if (whisper_context* context = open(path, choice.gpu)) {
+        whisper_context* context =
+            SpeechDevices::holds(*choice.gpu, *bytes) ? open(path, choice.gpu) : nullptr;
+        if (context != nullptr) {
             log(SpeechDeviceChoice::deviceLine(choice, devices.threads));
             return std::make_shared<Whisper>(Key{}, context, devices.threads);
         }
