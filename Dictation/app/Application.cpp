@@ -118,7 +118,7 @@ struct Application::Parts {
     HttpClient http;
     CurlTransport transport;
     CloudContext cloud;
-    SpeechDevice device = SpeechDevice::detect();
+    SpeechDevice device = SpeechDevice::detect(prefs);
     StoredModelPreferences modelPrefs;
     std::shared_ptr<LocalCleanup> localCleanup;
     OnDeviceRuntime onDeviceRuntime;
@@ -154,7 +154,7 @@ Application::Application(ApplicationViews views, const PlatformBackends::Choices
         {p.app, p.keys, p.thisApplication, p.wake,
          std::make_shared<QtStartupWindows>(registry_, p.alerts, std::move(windowViews)),
          std::make_shared<StoreModelSource>(p.models),
-         std::make_shared<WhisperLoader>(p.device.threads), *p.userInitiated});
+         std::make_shared<WhisperLoader>(p.device.devices), *p.userInitiated});
     p.appWindows->setStartup(p.startup);
 
     context_ = std::make_unique<AppContext>(

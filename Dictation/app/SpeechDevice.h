@@ -1,14 +1,15 @@
 #pragma once
 
-#include "DictationKit/SpeechThreads.h"
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/speech/SpeechDevices.h"
 
-// What the speech models run on, found once at start-up: whether a GPU device was found (which
-// decides the default model) and the CPU thread counts of this machine.
+// What the speech models run on, found once at start-up: the GPU devices, the user's say and the
+// CPU thread counts, and whether a GPU device will run them (which decides the default model).
 struct SpeechDevice {
     bool gpuFound = false;
-    SpeechThreads::Counts threads;
+    SpeechDevices devices;
 
-    // This machine's device. No GPU backend is built yet: the GPU device probe belongs here and
-    // sets `gpuFound`; until then every machine runs on the CPU.
-    static SpeechDevice detect();
+    // This machine's device: TALVEX_SPEECH_DEVICE or the "speechDevice" preference may keep the
+    // models on the CPU; else the first Vulkan device that works.
+    static SpeechDevice detect(const PreferenceStore& prefs);
 };

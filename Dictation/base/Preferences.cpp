@@ -57,6 +57,7 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::modelStamps),
         key(PrefKey::modelCosts),
         key(PrefKey::cleanupModel),
+        key(std::string(PrefKey::speechDevice)),
     };
     return table;
 }

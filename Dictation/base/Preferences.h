@@ -12,6 +12,7 @@
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PasteKeys.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/SpeechDeviceChoice.h"
 #include "DictationKit/WriteHotkey.h"
 
 // The preference keys of the application. A key that a DictationKit rule already names is that
@@ -45,6 +46,8 @@ inline constexpr const char* modelStamps = "modelStamps";
 inline constexpr const char* modelCosts = "modelCosts";
 // The id of the chosen on-device cleanup model.
 inline constexpr const char* cleanupModel = "cleanupModel";
+// "cpu" keeps the speech models off the GPU; anything else, or nothing, lets a GPU device run them.
+inline constexpr std::string_view speechDevice = SpeechDeviceChoice::preferenceKey;
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the

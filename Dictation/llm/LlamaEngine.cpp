@@ -3,6 +3,7 @@
 #include <llama.h>
 
 #include <algorithm>
+#include <array>
 
 #include "Dictation/llm/LlamaLog.h"
 #include "Dictation/llm/PromptLookup.h"
@@ -28,7 +29,11 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
     engine->options_ = options;
     engine->keepLoading_ = &keepLoading;
 
+    // The cleanup model runs on the CPU: no device of the shared ggml (a Vulkan GPU, or Mesa's
+    // software device) holds its layers or takes over its large batches.
+    std::array<ggml_backend_dev_t, 1> noDevices{nullptr};
     llama_model_params modelParams = llama_model_default_params();
+    modelParams.devices = noDevices.data();
     modelParams.n_gpu_layers = 0;
     modelParams.progress_callback = [](float, void* data) {
         return (*static_cast<const std::function<bool()>*>(data))();
@@ -48,6 +53,7 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
     contextParams.n_threads = options.threads;
     contextParams.n_threads_batch = options.threads;
     contextParams.no_perf = true;
+    contextParams.op_offload = false;
     engine->context_.reset(llama_init_from_model(engine->model_.get(), contextParams));
     if (!engine->context_) {
         error = "the model's context could not be made";

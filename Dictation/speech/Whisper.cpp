@@ -4,23 +4,25 @@
 
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 #include "Dictation/base/Log.h"
 #include "Dictation/speech/WhisperAudio.h"
+#include "Dictation/speech/WhisperLog.h"
 #include "Dictation/speech/WhisperModelFile.h"
 #include "Dictation/speech/WhisperParams.h"
 #include "Dictation/speech/WhisperSegments.h"
 
 namespace {
 
-// whisper.cpp's own diagnostics never reach the user's log.
-void quiet(ggml_log_level, const char*, void*) {}
-
-void silenceLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { whisper_log_set(quiet, nullptr); });
+// A context for the model at `path` on GPU device `gpu` (none: the CPU); null when whisper.cpp
+// refuses the model or cannot place it on the device.
+whisper_context* open(const std::filesystem::path& path, std::optional<int> gpu) {
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = gpu.has_value();
+    params.gpu_device = gpu.value_or(0);
+    params.flash_attn = true;
+    return whisper_init_from_file_with_params(path.c_str(), params);
 }
 
 // A run that failed or was stopped: empty, treated as "nothing heard" by the controller.
@@ -31,20 +33,34 @@ WhisperResult failed(bool aborted) {
 }  // namespace
 
 std::shared_ptr<Whisper> Whisper::load(const std::filesystem::path& path,
-                                       SpeechThreads::Counts threads) {
-    silenceLibrary();
-    if (!WhisperModelFile::isWellFormed(path)) {
+                                       const SpeechDevices& devices) {
+    WhisperLog::silence();
+    const auto bytes = WhisperModelFile::tensorBytes(path);
+    if (!bytes) {
         return nullptr;
     }
-    whisper_context_params params = whisper_context_default_params();
-    params.use_gpu = true;
-    params.flash_attn = true;
-    whisper_context* context = whisper_init_from_file_with_params(path.c_str(), params);
+    SpeechDeviceChoice::Choice choice = devices.choice();
+    bool fellBack = false;
+    if (choice.gpu) {
+        whisper_context* context =
+            SpeechDevices::holds(*choice.gpu, *bytes) ? open(path, choice.gpu) : nullptr;
+        if (context != nullptr) {
+            log(SpeechDeviceChoice::deviceLine(choice, devices.threads));
+            return std::make_shared<Whisper>(Key{}, context, devices.threads);
+        }
+        choice = SpeechDeviceChoice::chosen(devices.found, devices.override,
+                                            SpeechDeviceChoice::Load::failed);
+        fellBack = true;
+    }
+    whisper_context* context = open(path, std::nullopt);
     if (context == nullptr) {
         return nullptr;
     }
-    log(SpeechThreads::deviceLine(threads));
-    return std::make_shared<Whisper>(Key{}, context, threads);
+    if (const auto reason = SpeechDeviceChoice::reasonLine(choice); fellBack && reason) {
+        log(*reason);
+    }
+    log(SpeechDeviceChoice::deviceLine(choice, devices.threads));
+    return std::make_shared<Whisper>(Key{}, context, devices.threads);
 }
 
 Whisper::Whisper(Key, whisper_context* context, SpeechThreads::Counts threads)

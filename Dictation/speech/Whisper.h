@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Dictation/speech/SpeechDevices.h"
 #include "Dictation/speech/Transcriber.h"
 #include "DictationKit/SpeechThreads.h"
 
@@ -21,11 +22,17 @@ class Whisper final : public Transcriber {
   public:
     using Result = WhisperResult;
 
-    // Nothing when the file is not a complete whisper.cpp model or whisper.cpp refuses it. Final
-    // runs use `threads.transcription` threads, preview runs `threads.preview`; a load that
-    // succeeds logs the device and the thread counts.
+    // Nothing when the file is not a complete whisper.cpp model or whisper.cpp refuses it. The
+    // model goes on the device `devices` choose; when it does not load there it goes on the CPU
+    // and the log says why. Final runs use `threads.transcription` threads, preview runs
+    // `threads.preview`; a load that succeeds logs the device (on the CPU, the thread counts).
     static std::shared_ptr<Whisper> load(const std::filesystem::path& path,
-                                         SpeechThreads::Counts threads);
+                                         const SpeechDevices& devices);
+    // On the CPU.
+    static std::shared_ptr<Whisper> load(const std::filesystem::path& path,
+                                         SpeechThreads::Counts threads) {
+        return load(path, SpeechDevices::cpu(threads));
+    }
     Whisper(Key, whisper_context* context, SpeechThreads::Counts threads);
 
     ~Whisper() override;
@@ -44,15 +51,17 @@ class Whisper final : public Transcriber {
     SpeechThreads::Counts threads_;
 };
 
-// Loads `Whisper` models for the controller, each with the thread counts of this machine.
+// Loads `Whisper` models for the controller, each on this machine's device.
 class WhisperLoader final : public TranscriberLoader {
   public:
-    explicit WhisperLoader(SpeechThreads::Counts threads) : threads_(threads) {}
+    explicit WhisperLoader(SpeechDevices devices) : devices_(std::move(devices)) {}
+    explicit WhisperLoader(SpeechThreads::Counts threads)
+        : WhisperLoader(SpeechDevices::cpu(threads)) {}
 
     std::shared_ptr<Transcriber> load(const std::filesystem::path& path) override {
-        return Whisper::load(path, threads_);
+        return Whisper::load(path, devices_);
     }
 
   private:
-    SpeechThreads::Counts threads_;
+    SpeechDevices devices_;
 };

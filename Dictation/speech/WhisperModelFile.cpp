@@ -2,6 +2,7 @@
 
 #include <ggml.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -154,38 +155,51 @@ std::optional<std::uintmax_t> tensorHeader(Reader& r, std::string& name) {
     return static_cast<std::uintmax_t>(elements / block) * ggml_type_size(ggmlType);
 }
 
-bool tensors(Reader& r, const Shape& shape) {
+std::optional<TensorBytes> tensors(Reader& r, const Shape& shape) {
     const std::size_t expected = 7 + 15 * static_cast<std::size_t>(shape.nAudioLayer) + 4 +
                                  24 * static_cast<std::size_t>(shape.nTextLayer);
     std::set<std::string> names;
+    TensorBytes sum;
     while (r.left() > 0) {
         std::string name;
         const auto bytes = tensorHeader(r, name);
         if (!bytes || !names.insert(name).second || names.size() > expected || !r.skip(*bytes)) {
-            return false;
+            return std::nullopt;
         }
+        sum.total += *bytes;
+        sum.largest = std::max(sum.largest, *bytes);
     }
-    return names.size() == expected;
+    if (names.size() != expected) {
+        return std::nullopt;
+    }
+    return sum;
 }
 
 }  // namespace
 
 bool isWellFormed(const std::filesystem::path& path) {
+    return tensorBytes(path).has_value();
+}
+
+std::optional<TensorBytes> tensorBytes(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
+        return std::nullopt;
     }
     const auto size = std::filesystem::file_size(path, error);
     if (error) {
-        return false;
+        return std::nullopt;
     }
     Reader r(path, size);
     std::uint32_t magic = 0;
     if (!r.ok() || !r.read(&magic, sizeof magic) || magic != ggmlMagic) {
-        return false;
+        return std::nullopt;
     }
     const auto shape = hyperParameters(r);
-    return shape && melFilters(r, *shape) && vocabulary(r) && tensors(r, *shape);
+    if (!shape || !melFilters(r, *shape) || !vocabulary(r)) {
+        return std::nullopt;
+    }
+    return tensors(r, *shape);
 }
 
 }  // namespace WhisperModelFile

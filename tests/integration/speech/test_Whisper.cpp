@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Dictation/speech/WhisperModelFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpeechClips.h"
 #include "tests/support/TempDir.h"
@@ -126,6 +127,24 @@ TEST_F(WhisperTest, RefusesEveryFileThatIsNotACompleteModel) {
 
     writeAll(dir_->path() / "copy.bin", good);
     EXPECT_TRUE(Whisper::load(dir_->path() / "copy.bin", threads)) << "the intact model";
+}
+
+// What a device must hold: the largest tensor is the token embedding (f16), and the tensors are
+// most of the file but not its vocabulary and mel filters.
+TEST_F(WhisperTest, TensorBytesAreTheModelsTensorData) {
+    for (const auto& [model, vocab] : {std::pair{&englishSpeech_, WhisperTestModel::englishVocab},
+                                       {&largeSpeech_, largeVocab}}) {
+        const auto bytes = WhisperModelFile::tensorBytes(model->path);
+        ASSERT_TRUE(bytes) << model->path;
+        EXPECT_EQ(bytes->largest, static_cast<std::uintmax_t>(vocab) * 64 * 2) << model->path;
+        const auto fileSize = std::filesystem::file_size(model->path);
+        EXPECT_LT(bytes->total, fileSize - static_cast<std::uintmax_t>(vocab) * 4) << model->path;
+        EXPECT_GT(bytes->total, fileSize / 2) << model->path;
+    }
+    const std::string good = readAll(englishSpeech_.path);
+    writeAll(dir_->path() / "cut.bin", good.substr(0, good.size() - 1));
+    EXPECT_FALSE(WhisperModelFile::tensorBytes(dir_->path() / "cut.bin"));
+    EXPECT_FALSE(WhisperModelFile::tensorBytes(dir_->path() / "missing.bin"));
 }
 
 TEST_F(WhisperTest, TranscribesSpeechSilenceAndNoiseToTheModelsPhrase) {

@@ -42,7 +42,7 @@ TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) 
     for (const char* key : {"writeModeEnabled", "writeHotkeyCode", "cleanupEngine", "cloudProvider",
                             "rawMode", "providerChosen", "claudeConfirmed", "openaiConfirmed",
                             "onDeviceNoticeShown", "onboardingAPIKeyDone", "onboardingHotkeysDone",
-                            "model", "modelStamps", "modelCosts", "cleanupModel"}) {
+                            "model", "modelStamps", "modelCosts", "cleanupModel", "speechDevice"}) {
         EXPECT_EQ(store.object(key), std::nullopt) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(store.file()));
