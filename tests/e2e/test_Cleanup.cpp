@@ -53,13 +53,7 @@ TEST_F(CloudCleanup, AKeyTypedInSettingsAndConfirmedTurnsCleanupOnAndStaysInTheK
     s.http().script("/v1/messages", {{"body", anthropicReply(cleaned)}});
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
 
-    // The menu from the bottom up: Quit, Open Log, Permissions…, Settings….
-    s.openMenu();
-    ASSERT_TRUE(s.findWindow("Ready", 10000).has_value()) << "the menu did not open";
-    s.xdotool({"key", "--delay", "100", "Up", "Up", "Up", "Up", "Return"});
-    const auto settings = s.findWindow("Talvex Settings", 15000);
-    ASSERT_TRUE(settings.has_value()) << "no settings window";
-    ASSERT_TRUE(s.activate(*settings));
+    ASSERT_TRUE(s.openSettings().has_value()) << "the settings window did not open";
 
     // The window opens with the hold-to-talk picker focused; Tab goes on through the model
     // picker, the three General toggles and the style picker, Write mode (its key picker is

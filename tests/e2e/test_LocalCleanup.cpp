@@ -54,13 +54,7 @@ TEST_F(LocalCleanup, OnDeviceChosenAndItsModelDownloadedInSettingsCleansTheNextD
     s.launch();
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
 
-    // The menu from the bottom up: Quit, Open Log, Permissions…, Settings….
-    s.openMenu();
-    ASSERT_TRUE(s.findWindow("Ready", 10000).has_value()) << "the menu did not open";
-    s.xdotool({"key", "--delay", "100", "Up", "Up", "Up", "Up", "Return"});
-    const auto settings = s.findWindow("Talvex Settings", 15000);
-    ASSERT_TRUE(settings.has_value()) << "no settings window";
-    ASSERT_TRUE(s.activate(*settings));
+    ASSERT_TRUE(s.openSettings().has_value()) << "the settings window did not open";
 
     // From "Off (raw)" one entry up is "On-device"; its model row then follows the engine
     // picker: the model picker, then the Download button.

@@ -334,6 +334,22 @@ class TalvexSession {
     // Gives `window` the focus and waits until it is the active window.
     bool activate(std::uint32_t window) const { return x_->activateWindow(window); }
 
+    // Opens the settings window as the user does, from the tray menu (from the bottom up: Quit,
+    // Open Log, Permissions…, Settings…), and gives it the focus; nothing when the menu or the
+    // window did not open.
+    std::optional<std::uint32_t> openSettings() const {
+        openMenu();
+        if (!findWindow("Ready", 10000)) {
+            return std::nullopt;
+        }
+        xdotool({"key", "--delay", "100", "Up", "Up", "Up", "Up", "Return"});
+        const auto settings = findWindow("Talvex Settings", 15000);
+        if (!settings || !activate(*settings)) {
+            return std::nullopt;
+        }
+        return settings;
+    }
+
     // Where the pointer is.
     std::pair<int, int> pointer() const {
         const auto out = dir_.path() / "pointer.out";
