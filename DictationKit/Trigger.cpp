@@ -63,6 +63,10 @@ Step step(Action action, bool held) {
     return Step::none;
 }
 
+bool releaseFirst(Action action, bool held, bool recording) {
+    return action == Action::toggle && held && !recording;
+}
+
 std::string shortcutCaption() {
     return "Any desktop shortcut can run: " + std::string("talvex ") +
            option({Key::dictate, Action::toggle}) + " (Write: talvex " +

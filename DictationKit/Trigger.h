@@ -31,6 +31,11 @@ std::optional<Request> fromWord(std::string_view word);
 enum class Step { none, down, up };
 Step step(Action action, bool held);
 
+// A toggle while the key counts as held but nothing records (the start was refused because a
+// dictation was still being pasted, or the recording ended by itself) lets the key go first, so
+// that the toggle starts a recording rather than ending one that is not there.
+bool releaseFirst(Action action, bool held, bool recording);
+
 // The caption under the hotkey pickers: the command lines a desktop shortcut can run.
 std::string shortcutCaption();
 

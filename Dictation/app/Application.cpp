@@ -243,6 +243,9 @@ void Application::act(const MenuAction& action) {
 bool Application::trigger(const Trigger::Request& request) {
     DictationController& app = *parts_->app;
     Hotkey& key = request.key == Trigger::Key::write ? *app.writeHotkey : *app.hotkey;
+    if (Trigger::releaseFirst(request.action, key.isDown(), app.isRecording.get())) {
+        key.trigger(Trigger::Action::release);
+    }
     return key.trigger(request.action);
 }
 

@@ -69,6 +69,25 @@ TEST(Trigger, ToggleAlternates) {
     EXPECT_EQ(steps, (std::vector<Step>{Step::down, Step::up, Step::down, Step::up}));
 }
 
+TEST(Trigger, OnlyAToggleOfAHoldWithoutARecordingLetsGoFirst) {
+    struct Case {
+        Action action;
+        bool held;
+        bool recording;
+        bool releaseFirst;
+    };
+    const std::vector<Case> cases{
+        {Action::toggle, true, false, true},   {Action::toggle, true, true, false},
+        {Action::toggle, false, false, false}, {Action::toggle, false, true, false},
+        {Action::press, true, false, false},   {Action::release, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.action)) + " held=" +
+                     std::to_string(c.held) + " recording=" + std::to_string(c.recording));
+        EXPECT_EQ(Trigger::releaseFirst(c.action, c.held, c.recording), c.releaseFirst);
+    }
+}
+
 TEST(Trigger, CaptionNamesBothCommands) {
     EXPECT_EQ(Trigger::shortcutCaption(),
               "Any desktop shortcut can run: talvex --toggle (Write: talvex --write-toggle)");
