@@ -4,16 +4,20 @@
 #include <string_view>
 #include <vector>
 
-// What the talvex command does with its arguments: start the application, or print its version,
-// its help or what is wrong with the arguments and end. Our options begin with "--" (and -h);
+#include "DictationKit/Trigger.h"
+
+// What the talvex command does with its arguments: start the application, send a press, release
+// or toggle to the running one, or print its version, its help or what is wrong with the
+// arguments and end. Our options begin with "--" (and -h);
 // the other arguments are Qt's (-platform xcb, -display :1 …) and are left to it.
 namespace CommandLine {
 
 struct Action {
-    enum class Kind { run, print, fail };
+    enum class Kind { run, print, fail, trigger };
     Kind kind = Kind::run;
     std::string text;  // printed: on standard output for print, on standard error for fail
     int exitCode = 0;
+    Trigger::Request request;  // for trigger: what the running instance is asked to do
 };
 
 // `args` are the arguments after the program's name.

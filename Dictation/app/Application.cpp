@@ -240,6 +240,15 @@ void Application::act(const MenuAction& action) {
     refresh(true);
 }
 
+bool Application::trigger(const Trigger::Request& request) {
+    DictationController& app = *parts_->app;
+    Hotkey& key = request.key == Trigger::Key::write ? *app.writeHotkey : *app.hotkey;
+    if (Trigger::releaseFirst(request.action, key.isDown(), app.isRecording.get())) {
+        key.trigger(Trigger::Action::release);
+    }
+    return key.trigger(request.action);
+}
+
 void Application::openSettings() {
     registry_.openWindow("settings", applicationName() + " Settings",
                          [this] { return views_.settings(*context_); });

@@ -13,6 +13,7 @@
 #include "Dictation/app/WindowRegistry.h"
 #include "DictationKit/PlatformBackends.h"
 #include "DictationKit/Subscription.h"
+#include "DictationKit/Trigger.h"
 
 // The running application: every real piece made and handed to the controller and its
 // start-up, the tray icon with its menu following the controller, and the menu's actions.
@@ -39,6 +40,9 @@ class Application {
     MenuState menuState() const;
     // Does what choosing a menu row asks for.
     void act(const MenuAction& action);
+    // A press, release or toggle from the trigger command, taken by the key it names as if the
+    // key itself had gone down or up; false when that key is off.
+    bool trigger(const Trigger::Request& request);
 
   private:
     struct Parts;

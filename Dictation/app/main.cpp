@@ -18,6 +18,9 @@
 #include "Dictation/app/QuitOnSignal.h"
 #include "Dictation/app/SettingsWindows.h"
 #include "Dictation/app/SingleInstance.h"
+#include "Dictation/app/TriggerClient.h"
+#include "Dictation/app/TriggerServer.h"
+#include "Dictation/app/TriggerSocket.h"
 #include "Dictation/base/BuildInfo.h"
 #include "Dictation/base/Log.h"
 #include "Dictation/base/Preferences.h"
@@ -86,6 +89,12 @@ ApplicationViews views(bool bubble) {
 int main(int argc, char** argv) {
     const CommandLine::Action action =
         CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), BuildInfo::version);
+    if (action.kind == CommandLine::Action::Kind::trigger) {
+        const TriggerClient::Result sent =
+            TriggerClient::send(TriggerSocket::defaultPath(BuildInfo::appId), action.request);
+        std::fputs(sent.message.c_str(), stderr);
+        return sent.ok ? 0 : 1;
+    }
     if (action.kind != CommandLine::Action::Kind::run) {
         std::fputs(action.text.c_str(),
                    action.kind == CommandLine::Action::Kind::print ? stdout : stderr);
@@ -124,6 +133,10 @@ int main(int argc, char** argv) {
     int code = 0;
     try {
         Application application(views(bubble), backends);
+        const TriggerServer triggers(TriggerSocket::defaultPath(BuildInfo::appId),
+                                     [&application](const Trigger::Request& request) {
+                                         return application.trigger(request);
+                                     });
         code = application.run();
     } catch (const std::exception& e) {
         log(std::string("start failed: ") + e.what());

@@ -45,6 +45,7 @@ void Hotkey::stop() {
     tap_.reset();
     cancelPendingStart();
     isDown_ = false;
+    triggered_ = false;
 }
 
 std::string Hotkey::label(std::int64_t code) {
@@ -73,6 +74,12 @@ TapVerdict Hotkey::handle(const KeyEvent& event) {
         return TapVerdict::pass;
     }
     if (event.keyCode == keyCode_) {
+        // During a triggered hold the key's own events neither start nor end it.
+        const TapVerdict verdict =
+            HotkeyPassThrough::passes(keyCode_) ? TapVerdict::pass : TapVerdict::drop;
+        if (triggered_) {
+            return verdict;
+        }
         switch (event.type) {
             case KeyEventType::flagsChanged:
                 if (const bool down = HotkeyKeys::modifierDown(keyCode_, event.flags);
@@ -96,13 +103,38 @@ TapVerdict Hotkey::handle(const KeyEvent& event) {
             default:
                 break;
         }
-        return HotkeyPassThrough::passes(keyCode_) ? TapVerdict::pass : TapVerdict::drop;
+        return verdict;
     }
-    if (isDown_ &&
+    if (isDown_ && !triggered_ &&
         (event.type == KeyEventType::flagsChanged || event.type == KeyEventType::keyDown)) {
         cancel();
     }
     return TapVerdict::pass;
+}
+
+bool Hotkey::trigger(Trigger::Action action) {
+    if (keyCode_ < 0) {
+        return false;
+    }
+    switch (Trigger::step(action, isDown_)) {
+        case Trigger::Step::none:
+            break;
+        case Trigger::Step::down: {
+            cancelPendingStart();
+            isDown_ = true;
+            triggered_ = true;
+            active_ = true;
+            const Callback callback = onDown;
+            callback();
+            break;
+        }
+        case Trigger::Step::up:
+            isDown_ = false;
+            triggered_ = false;
+            release();
+            break;
+    }
+    return true;
 }
 
 void Hotkey::press() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Dictation/platform/KeyboardTap.h"
+#include "DictationKit/Trigger.h"
 
 class MainQueue;
 class PreferenceStore;
@@ -45,6 +46,12 @@ class Hotkey {
     // Removes the tap and forgets a pending start and the key's down state.
     void stop();
 
+    // A press, release or toggle from the trigger command: the same onDown and onUp as the key's
+    // own, at once (no pass-through wait). A hold begun this way is not cancelled by other keys
+    // (the desktop shortcut that ran the command is still being let go). False when the key is
+    // off (no code) and nothing happened.
+    bool trigger(Trigger::Action action);
+
     bool running() const { return tap_ != nullptr; }
     bool isDown() const { return isDown_; }
     bool active() const { return active_; }
@@ -66,5 +73,6 @@ class Hotkey {
     std::unique_ptr<KeyboardTap> tap_;
     bool isDown_ = false;
     bool active_ = false;
+    bool triggered_ = false;
     std::shared_ptr<WorkItem> pendingStart_;
 };

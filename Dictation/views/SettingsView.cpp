@@ -26,6 +26,7 @@
 #include "DictationKit/PlatformWords.h"
 #include "DictationKit/Report.h"
 #include "DictationKit/SpeechCost.h"
+#include "DictationKit/Trigger.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteHotkey.h"
 
@@ -243,6 +244,12 @@ QWidget* SettingsView::generalSection() {
     form->addRow(QStringLiteral("Hold-to-talk key"), hotkey_);
     connect(hotkey_, &QComboBox::activated, this,
             [this](int index) { model_->setHotkey(hotkey_->itemData(index).toLongLong()); });
+    // The command lines to bind where the desktop's own shortcuts drive Talvex; selectable, so
+    // they can be copied.
+    QLabel* triggerCommands = secondaryCaption(box, Trigger::shortcutCaption());
+    triggerCommands->setObjectName(QStringLiteral("triggerCommands"));
+    triggerCommands->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(triggerCommands);
 
     speechModel_ = picker("speechModel", box);
     form->addRow(QStringLiteral("Speech model"), speechModel_);

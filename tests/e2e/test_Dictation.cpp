@@ -76,6 +76,26 @@ TEST_F(Dictation, ThePhraseLandsInTheFocusedWindowAndTheClipboardComesBackByteFo
     EXPECT_EQ(s.status(), "Ready");
 }
 
+// A desktop shortcut that runs `talvex --toggle` on each press: the first call starts the
+// recording, the second ends it, and the phrase is pasted as with the key.
+TEST_F(Dictation, TheToggleCommandTwiceDictatesThePhrase) {
+    auto& s = start();
+    ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
+    TestWindow window(s.x(), "Notes");
+    ASSERT_TRUE(window.activate());
+    const auto toggle = [&] {
+        EXPECT_EQ(Process::run({TALVEX_APP_BINARY, "--toggle"}, s.env()), 0);
+    };
+    s.dictate(toggle, toggle);
+    EXPECT_EQ(window.waitForText([](const std::string& t) { return contains(t, "model"); }),
+              phrase);
+    EXPECT_TRUE(s.waitForLog("paste rdp=false"));
+    const std::string log = s.log();
+    EXPECT_TRUE(contains(log, "trigger: listening at ")) << log;
+    EXPECT_TRUE(contains(log, "trigger: toggle")) << log;
+    EXPECT_EQ(s.status(), "Ready");
+}
+
 TEST_F(Dictation, ALetterTypedDuringTheHoldCancelsAndAShortTapDoesNothing) {
     auto& s = start();
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";

@@ -223,6 +223,57 @@ TEST_F(HotkeyTest, WithoutAKeyCodeItWatchesTheStoredHotkeyCode) {
     EXPECT_EQ(Hotkey(preferences, taps, main).keyCode(), 105);
 }
 
+TEST_F(HotkeyTest, TriggerRequestsTakeTheKeysOwnCallbacksInOrder) {
+    using Trigger::Action;
+    struct Case {
+        std::string name;
+        std::int64_t code;
+        std::vector<Action> actions;
+        Calls calls;
+    };
+    // Pass-through keys start at once too: a trigger is no shortcut being typed.
+    const std::vector<Case> cases{
+        {"press then release", rightOption, {Action::press, Action::release}, {"down@0", "up@0"}},
+        {"toggle alternates",
+         rightCommand,
+         {Action::toggle, Action::toggle, Action::toggle, Action::toggle},
+         {"down@0", "up@0", "down@0", "up@0"}},
+        {"repeated press starts once",
+         f13,
+         {Action::press, Action::press, Action::release, Action::release},
+         {"down@0", "up@0"}},
+        {"release without a hold", rightOption, {Action::release}, {}},
+        {"no key", -1, {Action::press, Action::toggle}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const auto h = monitor(c.code);
+        for (const Action action : c.actions) {
+            EXPECT_EQ(h->trigger(action), c.code >= 0);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(h->isDown());
+    }
+}
+
+TEST_F(HotkeyTest, ATriggeredHoldIgnoresOtherKeysAndTheKeyItself) {
+    const auto h = monitor(rightOption);
+    EXPECT_TRUE(h->trigger(Trigger::Action::toggle));
+    // The desktop shortcut that ran the command is let go; the user may type.
+    EXPECT_EQ(taps.flagsChanged(leftOption, 0), TapVerdict::pass);
+    EXPECT_EQ(taps.keyDown(keyC), TapVerdict::pass);
+    EXPECT_EQ(taps.flagsChanged(rightOption, 0x100), TapVerdict::drop);
+    main.advance(500);
+    EXPECT_EQ(calls, Calls{"down@0"});
+    EXPECT_TRUE(h->trigger(Trigger::Action::toggle));
+    EXPECT_EQ(calls, (Calls{"down@0", "up@500"}));
+    // The key works as before afterwards, other keys cancelling its hold.
+    EXPECT_EQ(taps.flagsChanged(rightOption, 0x80040), TapVerdict::drop);
+    EXPECT_EQ(taps.keyDown(keyA), TapVerdict::pass);
+    EXPECT_EQ(calls, (Calls{"down@0", "up@500", "down@500", "cancel@500"}));
+}
+
 TEST(HotkeyLabel, ReadsTheLabelTable) {
     EXPECT_EQ(Hotkey::label(61), "Right Alt");
     EXPECT_EQ(Hotkey::label(54), "Right Super");

@@ -181,6 +181,11 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
         entries(find<QComboBox>("hotkey")),
         (Texts{"Right Alt", "Right Super", "Right Control", "Right Shift", "F13", "F14", "F15"}));
     EXPECT_EQ(selected("hotkey"), "Right Alt");
+    // Under the key: what a desktop shortcut can run instead, to be copied from here.
+    EXPECT_EQ(label("triggerCommands"),
+              "Any desktop shortcut can run: talvex --toggle (Write: talvex --write-toggle)");
+    EXPECT_TRUE(shown("triggerCommands"));
+    EXPECT_TRUE(find<QLabel>("triggerCommands").textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(
         entries(find<QComboBox>("speechModel")),
         (Texts{"Large v3 Turbo q5", "Small English (downloads)", "Base English (downloads)"}));
