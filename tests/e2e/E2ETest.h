@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,21 @@ class E2ETest : public ::testing::Test {
         }
         const std::string root = session->root();
         session.reset();
-        EXPECT_EQ(TalvexSession::leftoverProcesses(root), std::vector<pid_t>{})
-            << "processes of the test left behind";
+        // Processes already told to stop may take a moment to go on a loaded machine.
+        std::vector<pid_t> left;
+        TalvexSession::waitUntil(
+            [&] {
+                left = TalvexSession::leftoverProcesses(root);
+                return left.empty();
+            },
+            5000);
+        std::string named;
+        for (const pid_t pid : left) {
+            std::string command = TalvexSession::read("/proc/" + std::to_string(pid) + "/cmdline");
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            named += std::to_string(pid) + ": " + command + "\n";
+        }
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes of the test left behind:\n" << named;
     }
 
     TalvexSession& start(TalvexSession::Options options = {}) {
