@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include <QSocketNotifier>
 
@@ -27,7 +28,7 @@ void reply(int fd, const std::string& text) {
 
 // The request line, without its newline; empty when none came in time.
 std::string readLine(int fd) {
-    timeval timeout{0, readTimeoutMs * 1000};
+    timeval timeout{0, static_cast<suseconds_t>(readTimeoutMs) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string line;
     char c = 0;
@@ -55,7 +56,7 @@ TriggerServer::TriggerServer(std::filesystem::path socket, Handler handler)
     std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) {
-        log(std::string("trigger: not listening: ") + std::strerror(errno));
+        log(std::string("trigger: not listening: ") + std::generic_category().message(errno));
         return;
     }
     ::unlink(socket_.c_str());
@@ -65,7 +66,7 @@ TriggerServer::TriggerServer(std::filesystem::path socket, Handler handler)
         ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(previous);
     if (!bound || ::chmod(socket_.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
-        log(std::string("trigger: not listening: ") + std::strerror(errno));
+        log(std::string("trigger: not listening: ") + std::generic_category().message(errno));
         ::close(fd_);
         fd_ = -1;
         return;

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     // The windows and the bubble go to XWayland in a Wayland session, where the bubble can be a
     // window that never takes the focus; the user's own choice of Qt platform wins.
     if (bubble && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // Before Qt or any other thread starts.
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe)
     }
 
     QApplication qt(argc, argv);
