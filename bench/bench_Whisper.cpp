@@ -71,15 +71,17 @@ std::optional<double> reportedMs(const std::string& text, const std::string& wha
     return std::nullopt;
 }
 
-// One whisper-cli run: seconds of transcription it reports, or nothing when it failed.
-std::optional<double> cliSeconds(Setup& s) {
-    const auto out = s.dir.path() / "cli.out";
-    const auto err = s.dir.path() / "cli.err";
-    Process cli(
-        {(prefix / "bin" / "whisper-cli").string(), "-m", s.model.string(), "-f", s.clip.string(),
-         "-t", std::to_string(s.threads), "-l", "en", "-bs", "1", "-nt", "-ng"},
-        {}, out.string(), err.string());
-    if (cli.wait(600000) != 0) {
+// One whisper-cli run on the CPU: the seconds of transcription it reports (total minus model
+// load), or nothing when it failed.
+std::optional<double> cliSeconds(const std::filesystem::path& model,
+                                 const std::filesystem::path& wav, int threads,
+                                 const std::filesystem::path& dir) {
+    const auto out = dir / "cli.out";
+    const auto err = dir / "cli.err";
+    Process cli({(prefix / "bin" / "whisper-cli").string(), "-m", model.string(), "-f",
+                 wav.string(), "-t", std::to_string(threads), "-l", "en", "-bs", "1", "-nt", "-ng"},
+                {}, out.string(), err.string());
+    if (cli.wait(1800000) != 0) {
         return std::nullopt;
     }
     std::ifstream in(err);
@@ -92,11 +94,19 @@ std::optional<double> cliSeconds(Setup& s) {
     return (*total - *load) / 1000.0;
 }
 
-double transcribeSeconds(Setup& s) {
+double finalRunSeconds(Whisper& whisper, const std::vector<float>& samples) {
     const auto start = std::chrono::steady_clock::now();
-    const Whisper::Result r = s.whisper->transcribe(s.samples, "en", nullptr);
+    const Whisper::Result r = whisper.transcribe(samples, "en", nullptr);
     benchmark::DoNotOptimize(r);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<double> cliSeconds(Setup& s) {
+    return cliSeconds(s.model, s.clip, s.threads, s.dir.path());
+}
+
+double transcribeSeconds(Setup& s) {
+    return finalRunSeconds(*s.whisper, s.samples);
 }
 
 void BM_WhisperTranscribe(benchmark::State& state) {
@@ -216,35 +226,6 @@ struct FiveSeconds {
 FiveSeconds& fiveSeconds() {
     static FiveSeconds clip;
     return clip;
-}
-
-// whisper-cli on the CPU: the seconds it reports (total minus model load).
-std::optional<double> cliSeconds(const std::filesystem::path& model,
-                                 const std::filesystem::path& wav, int threads,
-                                 const std::filesystem::path& dir) {
-    const auto out = dir / "cli.out";
-    const auto err = dir / "cli.err";
-    Process cli({(prefix / "bin" / "whisper-cli").string(), "-m", model.string(), "-f",
-                 wav.string(), "-t", std::to_string(threads), "-l", "en", "-bs", "1", "-nt", "-ng"},
-                {}, out.string(), err.string());
-    if (cli.wait(1800000) != 0) {
-        return std::nullopt;
-    }
-    std::ifstream in(err);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto total = reportedMs(text, "total");
-    const auto load = reportedMs(text, "load");
-    if (!total || !load) {
-        return std::nullopt;
-    }
-    return (*total - *load) / 1000.0;
-}
-
-double finalRunSeconds(Whisper& whisper, const std::vector<float>& samples) {
-    const auto start = std::chrono::steady_clock::now();
-    const Whisper::Result r = whisper.transcribe(samples, "en", nullptr);
-    benchmark::DoNotOptimize(r);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Arguments: the catalogue index and the thread count.
