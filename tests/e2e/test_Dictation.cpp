@@ -14,13 +14,6 @@ namespace {
 
 const std::string phrase = "Hello from the test model.";
 
-// A small PNG made by ImageMagick.
-std::string png(const TalvexSession& s) {
-    const auto file = s.dir() / "known.png";
-    Process::run({"convert", "-size", "24x16", "gradient:red-blue", "png:" + file.string()});
-    return TalvexSession::read(file);
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -35,7 +28,7 @@ TEST_F(Dictation, ThePhraseLandsInTheFocusedWindowAndTheClipboardComesBackByteFo
     const std::map<std::string, std::string> before{
         {"UTF8_STRING", "known clipboard text \xE2\x9C\x93"},
         {"text/html", "<meta charset=\"utf-8\"><b>known</b> <i>html</i>"},
-        {"image/png", png(s)}};
+        {"image/png", s.knownPng()}};
     ASSERT_GT(before.at("image/png").size(), 100U);
     s.setClipboard(before);
 

@@ -19,13 +19,6 @@ namespace {
 
 const std::string phrase = "Hello from the test model.";
 
-// A small PNG made by ImageMagick.
-std::string png(const TalvexSession& s) {
-    const auto file = s.dir() / "known.png";
-    Process::run({"convert", "-size", "24x16", "gradient:red-blue", "png:" + file.string()});
-    return TalvexSession::read(file);
-}
-
 // The log lines that start with `prefix`, in order.
 std::vector<std::string> linesStarting(const std::string& log, const std::string& prefix) {
     std::vector<std::string> found;
@@ -111,7 +104,7 @@ TEST_P(FreeRDPClients, ThePhraseLandsRemotelyAndTheClipboardComesBackAfterTheCli
     const std::map<std::string, std::string> copied{
         {"UTF8_STRING", "the user's clipboard — grüße\nline two"},
         {"text/html", "<meta charset=\"utf-8\"><b>the user's</b> <i>clipboard</i>"},
-        {"image/png", png(s)}};
+        {"image/png", s.knownPng()}};
     s.setClipboard(copied);
 
     s.dictate();

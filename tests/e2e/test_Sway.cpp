@@ -51,9 +51,7 @@ TEST_F(SwayDictation, ThePhraseLandsInTheNativeWindowAndTheClipboardComesBackByt
     ASSERT_TRUE(peer);
     const std::string text = "known clipboard text \xE2\x9C\x93";
     const std::string html = "<meta charset=\"utf-8\"><b>known</b> <i>html</i>";
-    const auto pngFile = s.dir() / "known.png";
-    Process::run({"convert", "-size", "24x16", "gradient:red-blue", "png:" + pngFile.string()});
-    const std::string png = TalvexSession::read(pngFile);
+    const std::string png = s.knownPng();
     ASSERT_GT(png.size(), 100U);
     PasteboardItem item;
     item.setString(text, PasteboardTypeString);

@@ -442,6 +442,14 @@ class TalvexSession {
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     }
 
+    // The bytes of a small PNG made by ImageMagick in the session's folder: a picture the user
+    // copied, for clipboard checks.
+    std::string knownPng() const {
+        const auto file = dir() / "known.png";
+        Process::run({"convert", "-size", "24x16", "gradient:red-blue", "png:" + file.string()});
+        return read(file);
+    }
+
     static std::string read(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
