@@ -70,6 +70,12 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
         },
         engine.get());
 
+    if (llama_model_is_recurrent(engine->model_.get()) ||
+        llama_model_is_hybrid(engine->model_.get())) {
+        engine->options_.savedPrefixState = true;
+        engine->options_.draftTokens = 0;
+    }
+
     const char* chatTemplate = llama_model_chat_template(engine->model_.get(), nullptr);
     if (chatTemplate == nullptr) {
         error = "the model file has no chat template";
@@ -88,11 +94,13 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
         engine->prefixText_ = *prefix;
         engine->prefix_ = engine->tokenize(*prefix);
     }
-    if (!engine->restorePrefix()) {
+    bool decoded = false;
+    if (!engine->restorePrefix(decoded)) {
         error =
             keepLoading() ? "the model could not read the instructions" : "the load was stopped";
         return nullptr;
     }
+    engine->savePrefixState();
     engine->keepLoading_ = nullptr;
     return engine;
 }
@@ -145,17 +153,37 @@ int LlamaEngine::decode(std::vector<std::int32_t>& tokens) {
         llama_batch_get_one(tokens.data(), static_cast<std::int32_t>(tokens.size())));
 }
 
-bool LlamaEngine::restorePrefix() {
+bool LlamaEngine::restorePrefix(bool& decoded) {
+    decoded = false;
     llama_memory_t memory = llama_get_memory(context_.get());
     const auto kept = static_cast<llama_pos>(prefix_.size());
-    if (kept > 0 && llama_memory_seq_pos_max(memory, 0) >= kept - 1 &&
-        llama_memory_seq_rm(memory, 0, kept, -1)) {
+    if (options_.savedPrefixState) {
+        llama_memory_clear(memory, true);
+        if (!prefixState_.empty() && llama_state_seq_set_data(context_.get(), prefixState_.data(),
+                                                              prefixState_.size(), 0) != 0) {
+            return true;
+        }
+    } else if (prefixInMemory_ && kept > 0 && llama_memory_seq_pos_max(memory, 0) >= kept - 1 &&
+               llama_memory_seq_rm(memory, 0, kept, -1)) {
         return true;
     }
-    // The memory cannot drop a tail (or holds no prefix yet): start over and decode it again.
+    // The memory cannot drop a tail, has no saved state, or holds no prefix (none yet, or another
+    // system turn's chat): start over and decode it again.
     llama_memory_clear(memory, true);
+    decoded = true;
     std::vector<std::int32_t> prefix = prefix_;
-    return decode(prefix) == 0;
+    prefixInMemory_ = decode(prefix) == 0;
+    return prefixInMemory_;
+}
+
+void LlamaEngine::savePrefixState() {
+    if (!options_.savedPrefixState || prefix_.empty()) {
+        return;
+    }
+    prefixState_.resize(llama_state_seq_get_size(context_.get(), 0));
+    const std::size_t written =
+        llama_state_seq_get_data(context_.get(), prefixState_.data(), prefixState_.size(), 0);
+    prefixState_.resize(written);
 }
 
 LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::string& user,
@@ -166,19 +194,21 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
         ~Reset() { field = nullptr; }
     } reset{cancelled_};
 
+    Reply result;
     const bool fromPrefix = system == system_ && !prefix_.empty();
     auto tokens = promptTokens(system, user, fromPrefix);
     if (!tokens) {
         return {std::nullopt, "the chat template failed", false};
     }
     if (fromPrefix) {
-        if (!restorePrefix()) {
+        if (!restorePrefix(result.prefixDecoded)) {
             const bool stopped = cancelled != nullptr && cancelled->load();
             return {std::nullopt, stopped ? "cancelled" : "the instructions could not be restored",
                     stopped};
         }
     } else {
         llama_memory_clear(llama_get_memory(context_.get()), true);
+        prefixInMemory_ = false;
     }
     const llama_vocab* vocab = llama_model_get_vocab(model_.get());
     llama_memory_t memory = llama_get_memory(context_.get());
@@ -193,7 +223,6 @@ LlamaEngine::Reply LlamaEngine::reply(const std::string& system, const std::stri
     // The draft's source: the transcript as plain text (a control token's name in it is text).
     const std::vector<std::int32_t> source = tokenize(user, false);
 
-    Reply result;
     std::string text;
     std::vector<std::int32_t> generated;
     const auto stop = [&](int status) -> std::optional<Reply> {

@@ -25,6 +25,11 @@ class LlamaEngine {
         // checked with each decoding step (0: one token a step). The reply is the same either
         // way; only the number of steps differs.
         std::size_t draftTokens = 8;
+        // Keep the prefix as a saved copy of its state, restored before each reply, instead of
+        // dropping what came after it from the memory. Models whose memory cannot drop a tail
+        // (recurrent and hybrid ones) always do, and decode without drafting, whose rejected
+        // guesses must be dropped.
+        bool savedPrefixState = false;
         // Called after each generated token with the number generated so far (tests).
         std::function<void(std::int64_t)> onToken = nullptr;
     };
@@ -34,8 +39,9 @@ class LlamaEngine {
         std::string error;
         bool cancelled = false;
         bool cutOff = false;  // the reply reached its token limit before it ended (`text` so far)
-        std::int64_t tokens = 0;  // tokens generated
-        std::int64_t steps = 0;   // decoding steps after the prompt
+        std::int64_t tokens = 0;     // tokens generated
+        std::int64_t steps = 0;      // decoding steps after the prompt
+        bool prefixDecoded = false;  // the kept prefix had to be decoded again first
     };
 
     // Loads the model and decodes the prefix of `systemPrompt`; nothing with the reason in
@@ -83,7 +89,9 @@ class LlamaEngine {
     // alone); 0 on success, 2 when aborted, else llama_decode's error.
     int decodeAt(const std::vector<std::int32_t>& tokens, bool allLogits);
     std::int32_t greedy(std::int32_t index) const;
-    bool restorePrefix();
+    // Brings the memory back to the kept prefix; `decoded` tells whether that took decoding it.
+    bool restorePrefix(bool& decoded);
+    void savePrefixState();
 
     struct ModelFree {
         void operator()(llama_model* model) const;
@@ -97,6 +105,9 @@ class LlamaEngine {
     std::string system_;
     std::string prefixText_;
     std::vector<std::int32_t> prefix_;
+    // Whether the memory starts with the kept prefix (not after a reply to another system turn).
+    bool prefixInMemory_ = false;
+    std::vector<std::uint8_t> prefixState_;  // with `savedPrefixState`: the prefix's saved state
     Options options_;
     const std::atomic<bool>* cancelled_ = nullptr;
     const std::function<bool()>* keepLoading_ = nullptr;
