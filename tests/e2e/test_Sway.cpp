@@ -41,7 +41,7 @@ TEST_F(SwayDictation, ThePhraseLandsInTheNativeWindowAndTheClipboardComesBackByt
     auto& s = start(options);
     ASSERT_TRUE(
         s.waitForLog("platform: hotkeys=sway keys=virtual-keyboard "
-                     "clipboard=wlr-data-control focus=sway bubble=x11"));
+                     "clipboard=wlr-data-control focus=sway bubble=layer-shell"));
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
     FootWindow window(sway);
     ASSERT_TRUE(window.waitFocused());
