@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@
 #include "Dictation/base/Preferences.h"
 #include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
+#include "Dictation/platform/linux/wayland/LayerShellOverlay.h"
 #include "Dictation/platform/linux/wayland/PlatformSession.h"
+#include "Dictation/platform/linux/wayland/SwayFocusedArea.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/preview/NoLivePreview.h"
+#include "Dictation/preview/OverlayPreviewBubble.h"
 #include "DictationKit/CommandLine.h"
 #include "DictationKit/PlatformBackends.h"
 
@@ -63,18 +67,39 @@ OnboardingWindows onboarding(AppContext& c) {
             std::make_shared<XdgAutostart>()};
 }
 
-// The views of the other windows. The bubble is an X11 window (override-redirect, so it never
-// takes the focus); where there is no X11 display it is not shown.
-ApplicationViews views(bool bubble) {
+// Where sway's focus is, for the bubble on the layer shell; none without sway.
+std::optional<OverlayPreviewBubble::FocusedArea> swayFocus() {
+    const auto area = swayFocusedArea();
+    if (!area) {
+        return std::nullopt;
+    }
+    const auto rect = [](const SwayTree::Rect& r) { return QRect(r.x, r.y, r.width, r.height); };
+    OverlayPreviewBubble::FocusedArea focused{rect(area->output), std::nullopt};
+    if (area->window) {
+        focused.window = rect(*area->window);
+    }
+    return focused;
+}
+
+// The views of the other windows. The bubble never takes the focus: an override-redirect X11
+// window, or a layer surface on a Wayland compositor; with neither it is not shown.
+ApplicationViews views(PlatformBackends::Backend bubble) {
     ApplicationViews views;
     views.livePreview = [bubble](MainQueue& main,
                                  PreferenceStore& prefs) -> std::shared_ptr<LivePreview> {
-        if (!bubble) {
-            return std::make_shared<NoLivePreview>();
+        switch (bubble) {
+            case PlatformBackends::Backend::x11: {
+                auto compositing = std::make_shared<X11Compositing>();
+                return makeAppLivePreview(main, prefs,
+                                          [compositing] { return compositing->managerRunning(); });
+            }
+            case PlatformBackends::Backend::layerShell:
+                return makeAppLivePreview(main, prefs,
+                                          std::make_unique<OverlayPreviewBubble>(
+                                              prefs, LayerShellOverlay::open(), swayFocus));
+            default:
+                return std::make_shared<NoLivePreview>();
         }
-        auto compositing = std::make_shared<X11Compositing>();
-        return makeAppLivePreview(main, prefs,
-                                  [compositing] { return compositing->managerRunning(); });
     };
     views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
     views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
@@ -104,11 +129,10 @@ int main(int argc, char** argv) {
     forgetUnofferedHotkeys(PreferenceStore::standard());
 
     const PlatformBackends::Choices backends = PlatformBackends::choose(PlatformSession::detect());
-    const bool bubble =
-        backends.backend(PlatformBackends::Concern::bubble) == PlatformBackends::Backend::x11;
-    // The windows and the bubble go to XWayland in a Wayland session, where the bubble can be a
-    // window that never takes the focus; the user's own choice of Qt platform wins.
-    if (bubble && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
+    // The windows and the bubble go to XWayland in a Wayland session where the bubble is an X11
+    // window, which never takes the focus there; the user's own choice of Qt platform wins.
+    if (bubble == PlatformBackends::Backend::x11 && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         // Before Qt or any other thread starts.
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe)
     }
