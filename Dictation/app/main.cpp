@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "Dictation/app/AppContext.h"
@@ -67,18 +69,23 @@ OnboardingWindows onboarding(AppContext& c) {
             std::make_shared<XdgAutostart>()};
 }
 
-// Where sway's focus is, for the bubble on the layer shell; none without sway.
-std::optional<OverlayPreviewBubble::FocusedArea> swayFocus() {
-    const auto area = swayFocusedArea();
-    if (!area) {
-        return std::nullopt;
+// Where the focus is, for the bubble on the layer shell: sway's focused window and output; on
+// other compositors the primary screen, whose bottom centre the bubble then takes.
+std::optional<OverlayPreviewBubble::FocusedArea> focusedArea() {
+    if (const auto area = swayFocusedArea()) {
+        const auto rect = [](const SwayTree::Rect& r) {
+            return QRect(r.x, r.y, r.width, r.height);
+        };
+        OverlayPreviewBubble::FocusedArea focused{rect(area->output), std::nullopt};
+        if (area->window) {
+            focused.window = rect(*area->window);
+        }
+        return focused;
     }
-    const auto rect = [](const SwayTree::Rect& r) { return QRect(r.x, r.y, r.width, r.height); };
-    OverlayPreviewBubble::FocusedArea focused{rect(area->output), std::nullopt};
-    if (area->window) {
-        focused.window = rect(*area->window);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        return OverlayPreviewBubble::FocusedArea{screen->geometry(), std::nullopt};
     }
-    return focused;
+    return std::nullopt;
 }
 
 // The views of the other windows. The bubble never takes the focus: an override-redirect X11
@@ -96,7 +103,7 @@ ApplicationViews views(PlatformBackends::Backend bubble) {
             case PlatformBackends::Backend::layerShell:
                 return makeAppLivePreview(main, prefs,
                                           std::make_unique<OverlayPreviewBubble>(
-                                              prefs, LayerShellOverlay::open(), swayFocus));
+                                              prefs, LayerShellOverlay::open(), focusedArea));
             default:
                 return std::make_shared<NoLivePreview>();
         }

@@ -112,6 +112,15 @@ class LayerShellBubble_ : public SwayFixture {
         return shot;
     }
 
+    // $TALVEX_SCREENSHOTS/name.png when set, else in the test's folder.
+    std::string screenshotPath(const std::string& name) const {
+        const char* folder = std::getenv("TALVEX_SCREENSHOTS");
+        return ((folder != nullptr && *folder != '\0' ? std::filesystem::path(folder)
+                                                      : dir.path()) /
+                (name + ".png"))
+            .string();
+    }
+
     // The rectangle of the focused window in sway's tree, and whether it is foot's.
     std::optional<QRect> focusedWindowOf(pid_t pid) {
         const auto area = swayFocusedArea(sway->ipcSocket());
@@ -180,8 +189,12 @@ TEST_F(LayerShellBubble_, ShowsOverTheFocusedWindowWithoutTakingTheFocusOrTheKey
         if (c.expected == BubbleStyle::comic) {
             // The balloon is white over the dark terminal.
             EXPECT_GT(whitePixels(shown, frame), frame.width() * frame.height() / 4);
-            shown.copy(frame.adjusted(-60, -40, 60, 40))
-                .save(QString::fromStdString((dir.path() / "bubble-on-sway.png").string()));
+            // The README's picture: the bubble over foot, in
+            // $TALVEX_SCREENSHOTS/bubble-on-sway.png when that is set.
+            QRect around(0, 0, 560, 220);
+            around.moveCenter(frame.center());
+            const QImage picture = shown.copy(around.intersected(shown.rect()));
+            EXPECT_TRUE(picture.save(QString::fromStdString(screenshotPath("bubble-on-sway"))));
         } else {
             EXPECT_LT(whitePixels(shown, frame), frame.width() * frame.height() / 10);
             EXPECT_GT(whitePixels(shown, frame), 20);
@@ -200,11 +213,6 @@ TEST_F(LayerShellBubble_, ShowsOverTheFocusedWindowWithoutTakingTheFocusOrTheKey
         const QImage hidden = screenshotWhen(
             "hidden", [&](const QImage& shot) { return changed(before, shot).pixels == 0; });
         EXPECT_EQ(changed(before, hidden).pixels, 0);
-    }
-    // The README's picture of the bubble on sway is this screenshot, kept when asked for.
-    if (const char* keep = std::getenv("TALVEX_KEEP_BUBBLE_SCREENSHOT")) {
-        std::filesystem::copy_file(dir.path() / "bubble-on-sway.png", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
     }
 }
 
