@@ -137,9 +137,13 @@ int main(int argc, char** argv) {
 
     const PlatformBackends::Choices backends = PlatformBackends::choose(PlatformSession::detect());
     const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
-    // The windows and the bubble go to XWayland in a Wayland session where the bubble is an X11
-    // window, which never takes the focus there; the user's own choice of Qt platform wins.
-    if (bubble == PlatformBackends::Backend::x11 && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    // The windows go to XWayland in a Wayland session that has it, and so does the bubble when
+    // it is an X11 window (which never takes the focus there); a layer-shell bubble has a Wayland
+    // connection of its own. The user's own choice of Qt platform wins.
+    const bool xwayland =
+        bubble == PlatformBackends::Backend::x11 ||
+        (bubble == PlatformBackends::Backend::layerShell && std::getenv("DISPLAY") != nullptr);
+    if (xwayland && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         // Before Qt or any other thread starts.
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe)
     }
