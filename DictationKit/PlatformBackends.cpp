@@ -15,6 +15,7 @@ constexpr std::pair<Backend, const char*> backendNames[] = {
     {Backend::virtualKeyboard, "virtual-keyboard"},
     {Backend::dataControl, "data-control"},
     {Backend::wlrDataControl, "wlr-data-control"},
+    {Backend::layerShell, "layer-shell"},
     {Backend::none, "none"},
 };
 
@@ -65,10 +66,15 @@ Choice waylandChoice(Concern concern, const SessionFacts& facts) {
             }
             return {Backend::none, "This desktop does not tell which application has the focus."};
         case Concern::bubble:
+            if (has(facts, "zwlr_layer_shell_v1") && has(facts, "wl_shm")) {
+                return {Backend::layerShell, {}};
+            }
             if (hasX11(facts)) {
                 return {Backend::x11, {}};
             }
-            return {Backend::none, "This desktop has no X11 display (XWayland) for the bubble."};
+            return {Backend::none,
+                    "This desktop has neither a layer shell nor an X11 display (XWayland) for "
+                    "the bubble."};
     }
     return {};
 }
@@ -151,7 +157,7 @@ bool offers(Concern concern, Backend backend) {
         case Concern::clipboard:
             return backend == Backend::dataControl || backend == Backend::wlrDataControl;
         case Concern::bubble:
-            return false;
+            return backend == Backend::layerShell;
     }
     return false;
 }

@@ -19,6 +19,7 @@ enum class Backend {
     virtualKeyboard,  // zwp_virtual_keyboard_v1
     dataControl,      // ext_data_control_v1
     wlrDataControl,   // zwlr_data_control_unstable_v1
+    layerShell,       // zwlr_layer_shell_v1 with wl_shm: a surface on the overlay layer
     none,             // the desktop offers nothing this program can use
 };
 
@@ -53,7 +54,7 @@ struct Choices {
 
 // "hotkeys", "keys", "clipboard", "focus", "bubble".
 std::string rawValue(Concern concern);
-// "x11", "sway", "virtual-keyboard", "data-control", "wlr-data-control", "none".
+// "x11", "sway", "virtual-keyboard", "data-control", "wlr-data-control", "layer-shell", "none".
 std::string rawValue(Backend backend);
 std::optional<Backend> backendFromRaw(const std::string& text);
 
@@ -67,8 +68,9 @@ bool offers(Concern concern, Backend backend);
 bool isWayland(const SessionFacts& facts);
 
 // The backend of every concern. An X11 session keeps the X11 backends. A Wayland session takes
-// what its compositor offers, falls back to X11 through XWayland where that still works (the
-// clipboard, the bubble) and otherwise gets none with the reason. A valid override wins; an
+// what its compositor offers (the bubble takes the layer shell where there is one), falls back to
+// X11 through XWayland where that still works (the clipboard, the bubble) and otherwise gets none
+// with the reason. A valid override wins; an
 // unknown one is ignored and its reason kept.
 Choices choose(const SessionFacts& facts);
 

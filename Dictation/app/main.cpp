@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "Dictation/app/AppContext.h"
@@ -26,9 +29,12 @@
 #include "Dictation/base/Preferences.h"
 #include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
+#include "Dictation/platform/linux/wayland/LayerShellOverlay.h"
 #include "Dictation/platform/linux/wayland/PlatformSession.h"
+#include "Dictation/platform/linux/wayland/SwayFocusedArea.h"
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/preview/NoLivePreview.h"
+#include "Dictation/preview/OverlayPreviewBubble.h"
 #include "DictationKit/CommandLine.h"
 #include "DictationKit/PlatformBackends.h"
 
@@ -63,18 +69,44 @@ OnboardingWindows onboarding(AppContext& c) {
             std::make_shared<XdgAutostart>()};
 }
 
-// The views of the other windows. The bubble is an X11 window (override-redirect, so it never
-// takes the focus); where there is no X11 display it is not shown.
-ApplicationViews views(bool bubble) {
+// Where the focus is, for the bubble on the layer shell: sway's focused window and output; on
+// other compositors the primary screen, whose bottom centre the bubble then takes.
+std::optional<OverlayPreviewBubble::FocusedArea> focusedArea() {
+    if (const auto area = swayFocusedArea()) {
+        const auto rect = [](const SwayTree::Rect& r) {
+            return QRect(r.x, r.y, r.width, r.height);
+        };
+        OverlayPreviewBubble::FocusedArea focused{rect(area->output), std::nullopt};
+        if (area->window) {
+            focused.window = rect(*area->window);
+        }
+        return focused;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        return OverlayPreviewBubble::FocusedArea{screen->geometry(), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+// The views of the other windows. The bubble never takes the focus: an override-redirect X11
+// window, or a layer surface on a Wayland compositor; with neither it is not shown.
+ApplicationViews views(PlatformBackends::Backend bubble) {
     ApplicationViews views;
     views.livePreview = [bubble](MainQueue& main,
                                  PreferenceStore& prefs) -> std::shared_ptr<LivePreview> {
-        if (!bubble) {
-            return std::make_shared<NoLivePreview>();
+        switch (bubble) {
+            case PlatformBackends::Backend::x11: {
+                auto compositing = std::make_shared<X11Compositing>();
+                return makeAppLivePreview(main, prefs,
+                                          [compositing] { return compositing->managerRunning(); });
+            }
+            case PlatformBackends::Backend::layerShell:
+                return makeAppLivePreview(main, prefs,
+                                          std::make_unique<OverlayPreviewBubble>(
+                                              prefs, LayerShellOverlay::open(), focusedArea));
+            default:
+                return std::make_shared<NoLivePreview>();
         }
-        auto compositing = std::make_shared<X11Compositing>();
-        return makeAppLivePreview(main, prefs,
-                                  [compositing] { return compositing->managerRunning(); });
     };
     views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
     views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
@@ -104,11 +136,14 @@ int main(int argc, char** argv) {
     forgetUnofferedHotkeys(PreferenceStore::standard());
 
     const PlatformBackends::Choices backends = PlatformBackends::choose(PlatformSession::detect());
-    const bool bubble =
-        backends.backend(PlatformBackends::Concern::bubble) == PlatformBackends::Backend::x11;
-    // The windows and the bubble go to XWayland in a Wayland session, where the bubble can be a
-    // window that never takes the focus; the user's own choice of Qt platform wins.
-    if (bubble && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
+    // The windows go to XWayland in a Wayland session that has it, and so does the bubble when
+    // it is an X11 window (which never takes the focus there); a layer-shell bubble has a Wayland
+    // connection of its own. The user's own choice of Qt platform wins.
+    const bool xwayland =
+        bubble == PlatformBackends::Backend::x11 ||
+        (bubble == PlatformBackends::Backend::layerShell && std::getenv("DISPLAY") != nullptr);
+    if (xwayland && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         // Before Qt or any other thread starts.
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe)
     }

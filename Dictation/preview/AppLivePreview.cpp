@@ -10,3 +10,8 @@ std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore
         std::make_unique<QtPreviewBubble>(prefs, QtPreviewBubble::PointerLocation{},
                                           std::move(compositing)));
 }
+
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs,
+                                                std::unique_ptr<PreviewBubble> bubble) {
+    return LivePreviewController::create(main, prefs, std::move(bubble));
+}

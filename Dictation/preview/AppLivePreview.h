@@ -13,3 +13,7 @@ class PreferenceStore;
 // after the Qt application exists; give the result to DictationController::Services::preview.
 std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs,
                                                 std::function<bool()> compositing);
+
+// The same with the bubble drawn on `bubble` (an overlay surface, on Wayland).
+std::shared_ptr<LivePreview> makeAppLivePreview(MainQueue& main, PreferenceStore& prefs,
+                                                std::unique_ptr<PreviewBubble> bubble);

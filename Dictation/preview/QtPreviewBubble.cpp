@@ -1,18 +1,12 @@
 #include "Dictation/preview/QtPreviewBubble.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
 
 #include "Dictation/base/Preferences.h"
-#include "Dictation/preview/BubblePlacement.h"
-#include "Dictation/preview/BubbleText.h"
+#include "Dictation/preview/BubbleLayout.h"
 #include "Dictation/preview/ClassicView.h"
 #include "Dictation/preview/ComicView.h"
 #include "Dictation/preview/PreviewPanel.h"
@@ -20,26 +14,16 @@
 namespace {
 
 // Every screen with its available area, and the index of the primary one.
-std::vector<BubblePlacement::Screen> desktopScreens(int& primary) {
-    std::vector<BubblePlacement::Screen> screens;
-    primary = 0;
+BubbleLayout::Desktop desktop() {
+    BubbleLayout::Desktop d;
     const QList<QScreen*> all = QGuiApplication::screens();
     for (int i = 0; i < all.size(); ++i) {
         if (all[i] == QGuiApplication::primaryScreen()) {
-            primary = i;
+            d.primary = i;
         }
-        screens.push_back({QRectF(all[i]->geometry()), QRectF(all[i]->availableGeometry())});
+        d.screens.push_back({QRectF(all[i]->geometry()), QRectF(all[i]->availableGeometry())});
     }
-    return screens;
-}
-
-// The window's frame for `size` near the anchor; `below` tells whether it went under it.
-QRect placed(QSizeF size, QPointF anchor, double gap, bool& below) {
-    int primary = 0;
-    const auto screens = desktopScreens(primary);
-    const auto placement = BubblePlacement::place(size, anchor, gap, screens, primary);
-    below = placement.below;
-    return placement.frame.toRect();
+    return d;
 }
 
 }  // namespace
@@ -61,34 +45,11 @@ QtPreviewBubble::QtPreviewBubble(PreferenceStore& prefs, PointerLocation pointer
 QtPreviewBubble::~QtPreviewBubble() = default;
 
 QFont QtPreviewBubble::classicFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(14);
-    return font;
+    return BubbleLayout::classicFont();
 }
 
 QFont QtPreviewBubble::comicFont() {
-    struct Choice {
-        const char* family;
-        QFont::Weight weight;
-    };
-    static const Choice choices[] = {{"ChalkboardSE-Bold", QFont::Normal},
-                                     {"Chalkboard SE", QFont::Normal},
-                                     {"MarkerFelt-Wide", QFont::Normal},
-                                     {"Marker Felt", QFont::Normal},
-                                     {"Comic Neue", QFont::Bold}};
-    const QStringList installed = QFontDatabase::families();
-    for (const Choice& choice : choices) {
-        if (installed.contains(QString::fromLatin1(choice.family))) {
-            QFont font(QString::fromLatin1(choice.family));
-            font.setWeight(choice.weight);
-            font.setPixelSize(15);
-            return font;
-        }
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setBold(true);
-    font.setPixelSize(15);
-    return font;
+    return BubbleLayout::comicFont();
 }
 
 void QtPreviewBubble::show(const std::string& text) {
@@ -140,34 +101,14 @@ void QtPreviewBubble::layOut(const QString& text) {
 }
 
 void QtPreviewBubble::layOutClassic(const QString& text) {
-    const QString fitted = BubbleText::fit(text, classicFont_, classicTextWidth);
-    const double h =
-        std::ceil(BubbleText::measure(fitted, classicFont_, classicTextWidth).height());
-    classic_->label.text = fitted;
-    classic_->label.frame = QRectF(classicPad, classicPad, classicTextWidth, h);
-    bool below = false;
-    const QRect frame =
-        placed(QSizeF(classicWidth, h + 2 * classicPad), anchor_, classicGap, below);
+    const QRect frame = BubbleLayout::classic(*classic_, text, classicFont_, anchor_, desktop());
     panel_->setGeometry(frame);
-    classic_->setGeometry(0, 0, frame.width(), frame.height());
-    classic_->update();
     shapeToBalloon(classic_->outline());
 }
 
 void QtPreviewBubble::layOutComic(const QString& text) {
-    const QString fitted = BubbleText::fit(text, comicFont_, comicTextWidth);
-    const QSizeF measured = BubbleText::measure(fitted, comicFont_, comicTextWidth);
-    const double w = std::max(std::ceil(measured.width()), 40.0) + 6;
-    const double h = std::ceil(measured.height());
-    bool below = false;
-    const QRect frame = placed(QSizeF(w + 36 + 16, h + 20 + 12 + 16), anchor_, comicGap, below);
-    comic_->tailUp = below;
-    comic_->tailX = anchor_.x() - frame.left();
-    comic_->label.text = fitted;
-    comic_->label.frame = QRectF(23, below ? 30 : 18, w, h);
+    const QRect frame = BubbleLayout::comic(*comic_, text, comicFont_, anchor_, desktop());
     panel_->setGeometry(frame);
-    comic_->setGeometry(0, 0, frame.width(), frame.height());
-    comic_->update();
     shapeToBalloon(comic_->outline());
 }
 

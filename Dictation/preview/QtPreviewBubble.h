@@ -10,6 +10,7 @@
 #include <QPointF>
 
 #include "Dictation/controller/LivePreview.h"
+#include "Dictation/preview/BubbleLayout.h"
 #include "DictationKit/BubbleStyle.h"
 
 class ClassicView;
@@ -27,12 +28,12 @@ class QtPreviewBubble final : public PreviewBubble {
     // Whether the desktop composites translucent windows (asked each time the bubble comes up).
     using Compositing = std::function<bool()>;
 
-    static constexpr double classicWidth = 440;
-    static constexpr double classicPad = 10;
-    static constexpr double classicTextWidth = 420;
-    static constexpr double comicTextWidth = 360;
-    static constexpr double classicGap = 16;
-    static constexpr double comicGap = 2;
+    static constexpr double classicWidth = BubbleLayout::classicWidth;
+    static constexpr double classicPad = BubbleLayout::classicPad;
+    static constexpr double classicTextWidth = BubbleLayout::classicTextWidth;
+    static constexpr double comicTextWidth = BubbleLayout::comicTextWidth;
+    static constexpr double classicGap = BubbleLayout::classicGap;
+    static constexpr double comicGap = BubbleLayout::comicGap;
 
     // Without `compositing` the desktop is taken to composite. Where it does not, the window is
     // shaped to the balloon, so nothing but the balloon shows (no black corners).

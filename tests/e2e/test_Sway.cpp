@@ -1,9 +1,14 @@
 // A dictation with the real application in a sway session: the hotkey through sway's bindings,
 // the paste keys through a virtual keyboard, the clipboard through wlr data control and the
 // focused application from sway's window tree. The phrase lands in foot, a native Wayland
-// window, and the clipboard comes back byte for byte. The session's X server stands in for
-// XWayland (the tray and the bubble are X11 windows there, which never take sway's focus).
+// window, and the clipboard comes back byte for byte. The bubble is a layer surface on sway:
+// it shows over foot while the key is held and the focus never leaves foot. The session's X
+// server stands in for XWayland (the tray is an X11 window there, which never takes sway's
+// focus).
 #include <string>
+
+#include <QImage>
+#include <QRect>
 
 #include "Dictation/platform/linux/wayland/VirtualKeyboard.h"
 #include "Dictation/platform/linux/wayland/WaylandPasteboard.h"
@@ -28,6 +33,15 @@ class SwayDictation : public E2ETest {
         return TalvexSession::read(out);
     }
 
+    // The output as grim sees it through the compositor.
+    QImage screenshot(const std::string& name) const {
+        const auto file = session->dir() / (name + ".png");
+        if (Process::run({"grim", file.string()}, sway.env(), "", 10000) != 0) {
+            return {};
+        }
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    }
+
     SwaySession sway;
     // The user's keyboard, there before any window (clients make their keyboard only when the
     // seat has one).
@@ -41,7 +55,7 @@ TEST_F(SwayDictation, ThePhraseLandsInTheNativeWindowAndTheClipboardComesBackByt
     auto& s = start(options);
     ASSERT_TRUE(
         s.waitForLog("platform: hotkeys=sway keys=virtual-keyboard "
-                     "clipboard=wlr-data-control focus=sway bubble=x11"));
+                     "clipboard=wlr-data-control focus=sway bubble=layer-shell"));
     ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
     FootWindow window(sway);
     ASSERT_TRUE(window.waitFocused());
@@ -60,8 +74,32 @@ TEST_F(SwayDictation, ThePhraseLandsInTheNativeWindowAndTheClipboardComesBackByt
     ASSERT_TRUE(peer->writeObjects({item}));
     ASSERT_EQ(clipboard("text/plain;charset=utf-8"), text);
 
+    // While the key is held the bubble is up over foot, near the bottom of its window, and
+    // foot keeps the focus.
+    const QImage before = screenshot("before");
+    ASSERT_FALSE(before.isNull());
+    QImage during;
+    bool focusedDuring = false;
     constexpr std::uint32_t rightAlt = TalvexSession::rightAlt;
-    s.dictate([&] { keyboard->key(rightAlt, true); }, [&] { keyboard->key(rightAlt, false); });
+    s.dictate([&] { keyboard->key(rightAlt, true); }, [&] { keyboard->key(rightAlt, false); },
+              "hello from the test model",
+              [&] {
+                  during = screenshot("during");
+                  focusedDuring = window.waitFocused(2000);
+              });
+    EXPECT_TRUE(focusedDuring);
+    ASSERT_EQ(during.size(), before.size());
+    QRect changed;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != during.pixel(x, y)) {
+                changed = changed.united(QRect(x, y, 1, 1));
+            }
+        }
+    }
+    EXPECT_FALSE(changed.isEmpty()) << "no bubble on the screen";
+    EXPECT_NEAR(changed.center().x(), before.width() / 2, 8);
+    EXPECT_GT(changed.top(), before.height() / 2);
 
     EXPECT_TRUE(window.waitForText(phrase, 30000)) << window.text();
     EXPECT_TRUE(s.waitForLog("paste rdp=false"));

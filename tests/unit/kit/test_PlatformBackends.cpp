@@ -9,8 +9,12 @@ namespace {
 
 using namespace PlatformBackends;
 
-// sway 1.7 (wlroots 0.15): virtual keyboard and wlr data control, no ext data control.
-const std::set<std::string> swayGlobals{"wl_seat", "wl_compositor", "zwlr_layer_shell_v1",
+// sway 1.7 (wlroots 0.15): virtual keyboard, wlr data control and the layer shell, no ext data
+// control.
+const std::set<std::string> swayGlobals{"wl_seat",
+                                        "wl_compositor",
+                                        "wl_shm",
+                                        "zwlr_layer_shell_v1",
                                         "zwp_virtual_keyboard_manager_v1",
                                         "zwlr_data_control_manager_v1"};
 
@@ -56,16 +60,16 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
          "platform: hotkeys=x11 keys=x11 clipboard=x11 focus=x11 bubble=x11"},
         {"sway", swaySession(),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
-         "bubble=x11"},
+         "bubble=layer-shell"},
         {"sway without a session type",
          with(swaySession(), [](SessionFacts& f) { f.sessionType.clear(); }),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
-         "bubble=x11"},
+         "bubble=layer-shell"},
         {"a compositor with ext data control prefers it",
          with(swaySession(),
               [](SessionFacts& f) { f.waylandGlobals.insert("ext_data_control_manager_v1"); }),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=data-control focus=sway "
-         "bubble=x11"},
+         "bubble=layer-shell"},
         // Mutter: no sway socket, no virtual keyboard, no data control; XWayland carries the
         // clipboard.
         {"GNOME",
@@ -91,7 +95,8 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
                   f.overrides[Concern::hotkeys] = "none";
                   f.overrides[Concern::keys] = "";
               }),
-         "platform: hotkeys=none keys=virtual-keyboard clipboard=x11 focus=sway bubble=x11"},
+         "platform: hotkeys=none keys=virtual-keyboard clipboard=x11 focus=sway "
+         "bubble=layer-shell"},
         {"overrides that do not fit the concern are ignored",
          with(swaySession(),
               [](SessionFacts& f) {
@@ -99,7 +104,26 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
                   f.overrides[Concern::focus] = "wayland";
               }),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=layer-shell"},
+        {"sway without wl_shm keeps the bubble on XWayland",
+         with(swaySession(), [](SessionFacts& f) { f.waylandGlobals.erase("wl_shm"); }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
          "bubble=x11"},
+        {"sway without XWayland still has the bubble",
+         with(swaySession(), [](SessionFacts& f) { f.x11Display.clear(); }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=layer-shell"},
+        {"the bubble override wins over the layer shell",
+         with(swaySession(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "x11"; }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=x11"},
+        {"the layer shell is only a backend of the bubble",
+         with(swaySession(), [](SessionFacts& f) { f.overrides[Concern::keys] = "layer-shell"; }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=layer-shell"},
+        {"an X11 session can be pointed at the layer shell",
+         with(x11Session(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "layer-shell"; }),
+         "platform: hotkeys=x11 keys=x11 clipboard=x11 focus=x11 bubble=layer-shell"},
         {"an X11 session can be pointed at sway's IPC",
          with(x11Session(), [](SessionFacts& f) { f.overrides[Concern::hotkeys] = "sway"; }),
          "platform: hotkeys=sway keys=x11 clipboard=x11 focus=x11 bubble=x11"},
@@ -147,8 +171,9 @@ TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
 }
 
 TEST(PlatformBackends, namesRoundTrip) {
-    for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
-                            Backend::dataControl, Backend::wlrDataControl, Backend::none}) {
+    for (const Backend b :
+         {Backend::x11, Backend::sway, Backend::virtualKeyboard, Backend::dataControl,
+          Backend::wlrDataControl, Backend::layerShell, Backend::none}) {
         EXPECT_EQ(backendFromRaw(rawValue(b)), b) << rawValue(b);
     }
     EXPECT_EQ(backendFromRaw("X11"), std::nullopt);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Dictation/platform/linux/wayland/SwayTree.h"
@@ -17,6 +18,7 @@ json tree(int focusedPid) {
                {"pid", pid},
                {"app_id", appId},
                {"focused", pid == focusedPid},
+               {"rect", {{"x", pid}, {"y", 20}, {"width", 300}, {"height", 200}}},
                {"nodes", json::array()}};
         if (!props.is_null()) {
             w["window_properties"] = props;
@@ -28,8 +30,13 @@ json tree(int focusedPid) {
         {"focused", focusedPid == 0},
         {"nodes",
          {{{"type", "output"},
+           {"name", "__i3"},
+           {"rect", {{"x", 0}, {"y", 0}, {"width", 1920}, {"height", 1080}}},
+           {"nodes", json::array()}},
+          {{"type", "output"},
            {"name", "HEADLESS-1"},
            {"focused", false},
+           {"rect", {{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 720}}},
            {"nodes",
             {{{"type", "workspace"},
               {"focused", false},
@@ -53,10 +60,49 @@ TEST(SwayTree, TheFocusedWindowGivesItsPidAndAppIdOrXWaylandClass) {
     }
     // A window with neither an app_id nor a class still gives its pid.
     json bare = tree(0);
-    bare["nodes"][0]["nodes"][0]["nodes"][0]["nodes"][0]["app_id"] = nullptr;
-    bare["nodes"][0]["nodes"][0]["nodes"][0]["nodes"][0]["focused"] = true;
+    bare["nodes"][1]["nodes"][0]["nodes"][0]["nodes"][0]["app_id"] = nullptr;
+    bare["nodes"][1]["nodes"][0]["nodes"][0]["nodes"][0]["focused"] = true;
     EXPECT_EQ(SwayTree::focusedWindow(bare), (FocusTarget{101, std::nullopt}));
     EXPECT_EQ(SwayTree::focusedWindow(json::array()), std::nullopt);
+}
+
+TEST(SwayTree, TheFocusedAreaIsTheFocusedOutputWithTheFocusedWindow) {
+    using SwayTree::FocusedArea;
+    using SwayTree::Rect;
+    const Rect headless{0, 0, 1280, 720};
+    const Rect second{1280, 0, 800, 600};
+    // A second output, right of the first, whose empty workspace can hold the focus.
+    const auto withSecond = [&](bool workspaceFocused) {
+        json t = tree(0);
+        t["focused"] = false;
+        t["nodes"].push_back({{"type", "output"},
+                              {"name", "HEADLESS-2"},
+                              {"rect", {{"x", 1280}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                              {"nodes",
+                               {{{"type", "workspace"},
+                                 {"focused", workspaceFocused},
+                                 {"rect", {{"x", 1280}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                                 {"nodes", json::array()}}}}});
+        return t;
+    };
+    json unmeasured = tree(101);
+    unmeasured["nodes"][1]["nodes"][0]["nodes"][0]["nodes"][0].erase("rect");
+    const std::vector<std::tuple<std::string, json, std::optional<FocusedArea>>> cases{
+        {"a tiled window", tree(101), FocusedArea{headless, Rect{101, 20, 300, 200}}},
+        {"a floating window", tree(103), FocusedArea{headless, Rect{103, 20, 300, 200}}},
+        {"the root: the first output, no window", tree(0), FocusedArea{headless, std::nullopt}},
+        {"an empty workspace on the second output", withSecond(true),
+         FocusedArea{second, std::nullopt}},
+        {"nothing focused: the first output", withSecond(false),
+         FocusedArea{headless, std::nullopt}},
+        {"a window without a rectangle", unmeasured, FocusedArea{headless, std::nullopt}},
+        {"only the scratchpad output", json{{"nodes", {tree(0)["nodes"][0]}}}, std::nullopt},
+        {"no outputs", json{{"nodes", json::array()}}, std::nullopt},
+        {"not a tree", json::array(), std::nullopt},
+    };
+    for (const auto& [name, t, expected] : cases) {
+        EXPECT_EQ(SwayTree::focusedArea(t), expected) << name;
+    }
 }
 
 TEST(SwayTree, FindsWindowsOfAProcessAtAnyDepth) {

@@ -49,7 +49,56 @@ std::optional<std::string> identifier(const nlohmann::json& window) {
     return std::nullopt;
 }
 
+std::optional<Rect> rectOf(const nlohmann::json& node) {
+    const auto rect = node.find("rect");
+    if (rect == node.end() || !rect->is_object()) {
+        return std::nullopt;
+    }
+    Rect r;
+    for (auto [key, field] : {std::pair{"x", &r.x}, std::pair{"y", &r.y},
+                              std::pair{"width", &r.width}, std::pair{"height", &r.height}}) {
+        const auto value = rect->find(key);
+        if (value == rect->end() || !value->is_number_integer()) {
+            return std::nullopt;
+        }
+        *field = value->get<int>();
+    }
+    return r;
+}
+
+bool isOutput(const nlohmann::json& node) {
+    return node.is_object() && node.value("type", "") == "output" &&
+           node.value("name", "") != "__i3";
+}
+
 }  // namespace
+
+std::optional<FocusedArea> focusedArea(const nlohmann::json& tree) {
+    if (!tree.is_object() || !tree.contains("nodes") || !tree["nodes"].is_array()) {
+        return std::nullopt;
+    }
+    std::optional<FocusedArea> first;
+    for (const auto& output : tree["nodes"]) {
+        const auto outputRect = isOutput(output) ? rectOf(output) : std::nullopt;
+        if (!outputRect) {
+            continue;
+        }
+        if (!first) {
+            first = FocusedArea{*outputRect, std::nullopt};
+        }
+        const nlohmann::json* focused = nullptr;
+        anyNode(output, [&](const nlohmann::json& node) {
+            if (node.value("focused", false)) {
+                focused = &node;
+            }
+            return focused != nullptr;
+        });
+        if (focused != nullptr) {
+            return FocusedArea{*outputRect, pidOf(*focused) ? rectOf(*focused) : std::nullopt};
+        }
+    }
+    return first;
+}
 
 std::optional<FocusTarget> focusedWindow(const nlohmann::json& tree) {
     std::optional<FocusTarget> found;

@@ -1,0 +1,253 @@
+// The preview bubble as a layer surface on a real headless sway, over foot (a native Wayland
+// window): its pixels are on the screen where it says, above the focused window; the focus and
+// the keys stay with foot; hide() takes it off the screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QImage>
+#include <QRect>
+
+#include <nlohmann/json.hpp>
+
+#include "Dictation/base/PreferenceStore.h"
+#include "Dictation/base/Preferences.h"
+#include "Dictation/platform/linux/wayland/LayerShellOverlay.h"
+#include "Dictation/platform/linux/wayland/SwayFocusedArea.h"
+#include "Dictation/preview/OverlayPreviewBubble.h"
+#include "tests/integration/wayland/SwayFixture.h"
+#include "tests/support/FootWindow.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// X keycodes of the US layout.
+constexpr int keyH = 43;
+constexpr int keyI = 31;
+
+// sway's focus, as the application gives it to the bubble.
+OverlayPreviewBubble::FocusLocation focusOn(const SwaySession& sway) {
+    return [socket = sway.ipcSocket()]() -> std::optional<OverlayPreviewBubble::FocusedArea> {
+        const auto area = swayFocusedArea(socket);
+        if (!area) {
+            return std::nullopt;
+        }
+        const auto rect = [](const SwayTree::Rect& r) {
+            return QRect(r.x, r.y, r.width, r.height);
+        };
+        OverlayPreviewBubble::FocusedArea focused{rect(area->output), std::nullopt};
+        if (area->window) {
+            focused.window = rect(*area->window);
+        }
+        return focused;
+    };
+}
+
+// How the screen changed between two screenshots: the pixels that differ, and where.
+struct Change {
+    int pixels = 0;
+    QRect bounds;
+};
+
+Change changed(const QImage& before, const QImage& after) {
+    Change change;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) >
+                12) {
+                ++change.pixels;
+                change.bounds = change.bounds.united(QRect(x, y, 1, 1));
+            }
+        }
+    }
+    return change;
+}
+
+// Pixels of the comic balloon's white inside `area`.
+int whitePixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+class LayerShellBubble_ : public SwayFixture {
+  protected:
+    LayerShellBubble_() { qtTestApp(); }
+
+    // The whole output as grim sees it through the compositor.
+    QImage screenshot(const std::string& name) {
+        const auto file = dir.path() / (name + ".png");
+        if (Process::run({"grim", file.string()}, sway->env(), "", 10000) != 0) {
+            return {};
+        }
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Screenshots until `done` holds for one (the compositor shows a commit at its next frame),
+    // at most 5 s; the last one.
+    QImage screenshotWhen(const std::string& name, const std::function<bool(const QImage&)>& done) {
+        QImage shot;
+        processEventsUntil(
+            [&] {
+                shot = screenshot(name);
+                return !shot.isNull() && done(shot);
+            },
+            5000);
+        return shot;
+    }
+
+    // $TALVEX_SCREENSHOTS/name.png when set, else in the test's folder.
+    std::string screenshotPath(const std::string& name) const {
+        const char* folder = std::getenv("TALVEX_SCREENSHOTS");
+        return ((folder != nullptr && *folder != '\0' ? std::filesystem::path(folder)
+                                                      : dir.path()) /
+                (name + ".png"))
+            .string();
+    }
+
+    // The rectangle of the focused window in sway's tree, and whether it is foot's.
+    std::optional<QRect> focusedWindowOf(pid_t pid) {
+        const auto area = swayFocusedArea(sway->ipcSocket());
+        const auto tree = dir.path() / "tree.json";
+        sway->swaymsg({"-t", "get_tree", "-r"}, tree.string());
+        std::ifstream in(tree);
+        const auto json = nlohmann::json::parse(in, nullptr, false);
+        const auto focused = SwayTree::focusedWindow(json);
+        if (!area || !area->window || !focused || focused->pid != pid) {
+            return std::nullopt;
+        }
+        const auto& r = *area->window;
+        return QRect(r.x, r.y, r.width, r.height);
+    }
+
+    TempDir dir;
+    PreferenceStore prefs{dir.path() / "preferences.json"};
+};
+
+TEST_F(LayerShellBubble_, ShowsOverTheFocusedWindowWithoutTakingTheFocusOrTheKeys) {
+    FootWindow window(*sway);
+    ASSERT_TRUE(window.waitFocused());
+    // Its rectangle once sway has laid it out (the title bar comes after the first layout).
+    std::optional<QRect> foot;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto now = focusedWindowOf(window.pid());
+        const bool settled = now && now == foot;
+        foot = now;
+        return settled;
+    }));
+    const QImage before = screenshot("before");
+    ASSERT_FALSE(before.isNull());
+
+    struct Case {
+        const char* style;
+        BubbleStyle expected;
+    };
+    for (const Case& c :
+         {Case{"comic", BubbleStyle::comic}, Case{"classic", BubbleStyle::classic}}) {
+        SCOPED_TRACE(c.style);
+        prefs.setString(PrefKey::bubbleStyle, c.style);
+        OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(sway->waylandDisplay()),
+                                    focusOn(*sway));
+        bubble.show("Hello from the bubble on sway");
+        ASSERT_TRUE(bubble.isVisible());
+        EXPECT_EQ(bubble.style(), c.expected);
+        EXPECT_EQ(bubble.labelText(), "Hello from the bubble on sway");
+
+        // Anchored 48 above the bottom centre of foot's window, the bubble just above it.
+        const QRect frame = bubble.frame();
+        EXPECT_EQ(bubble.anchor(),
+                  QPointF(foot->x() + foot->width() / 2.0, foot->bottom() + 1 - 48));
+        EXPECT_NEAR(frame.center().x(), bubble.anchor().x(), 1.0);
+        EXPECT_LE(frame.bottom(), bubble.anchor().y());
+        EXPECT_TRUE(foot->contains(frame));
+
+        // On the screen: what changed lies in the frame and fills most of it.
+        // The classic look's nearly black differs little from the terminal's: its text shows.
+        const int least =
+            c.expected == BubbleStyle::comic ? frame.width() * frame.height() / 3 : 20 * 30;
+        const QImage shown = screenshotWhen(
+            "shown", [&](const QImage& shot) { return changed(before, shot).pixels > least; });
+        const Change change = changed(before, shown);
+        EXPECT_GT(change.pixels, least);
+        EXPECT_TRUE(frame.contains(change.bounds)) << change.bounds.x() << "," << change.bounds.y();
+        if (c.expected == BubbleStyle::comic) {
+            // The balloon is white over the dark terminal.
+            EXPECT_GT(whitePixels(shown, frame), frame.width() * frame.height() / 4);
+            // The README's picture: the bubble over foot, in
+            // $TALVEX_SCREENSHOTS/bubble-on-sway.png when that is set.
+            QRect around(0, 0, 560, 220);
+            around.moveCenter(frame.center());
+            const QImage picture = shown.copy(around.intersected(shown.rect()));
+            EXPECT_TRUE(picture.save(QString::fromStdString(screenshotPath("bubble-on-sway"))));
+        } else {
+            EXPECT_LT(whitePixels(shown, frame), frame.width() * frame.height() / 10);
+            EXPECT_GT(whitePixels(shown, frame), 20);
+        }
+
+        // The focus and the keys stay with foot.
+        EXPECT_EQ(focusedWindowOf(window.pid()), foot);
+        keys({keyH, -keyH, keyI, -keyI});
+        EXPECT_TRUE(
+            window.waitForText(std::string(c.expected == BubbleStyle::comic ? "hi" : "hihi")))
+            << window.text();
+
+        // Once hidden, the screen is as it was.
+        bubble.hide();
+        EXPECT_FALSE(bubble.isVisible());
+        const QImage hidden = screenshotWhen(
+            "hidden", [&](const QImage& shot) { return changed(before, shot).pixels == 0; });
+        EXPECT_EQ(changed(before, hidden).pixels, 0);
+    }
+}
+
+// Without a compositor, and when it goes away while the bubble is up, the bubble is simply not
+// shown: no crash, no wait, one line in the log.
+TEST_F(LayerShellBubble_, WithoutACompositorThereIsNoBubbleAndOneLogLine) {
+    LogCapture logs;
+    const auto somewhere = [] {
+        return std::optional<OverlayPreviewBubble::FocusedArea>{{QRect(0, 0, 1280, 720), {}}};
+    };
+    {
+        OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open("/nonexistent/wayland-9"),
+                                    somewhere);
+        bubble.show("nobody sees this");
+        bubble.show("nor this");
+        EXPECT_FALSE(bubble.isVisible());
+    }
+    {
+        auto own = std::make_unique<SwaySession>();
+        OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(own->waylandDisplay()),
+                                    somewhere);
+        bubble.show("up");
+        ASSERT_TRUE(bubble.isVisible());
+        own.reset();
+        bubble.hide();
+        bubble.show("sway went away");
+        EXPECT_FALSE(bubble.isVisible());
+        bubble.show("and stays away");
+        EXPECT_FALSE(bubble.isVisible());
+    }
+    int noBubble = 0;
+    for (const auto& line : logs.lines()) {
+        noBubble += line.find("no bubble") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(noBubble, 2);
+}
+
+}  // namespace
