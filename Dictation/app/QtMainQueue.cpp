@@ -3,19 +3,53 @@
 #include <algorithm>
 #include <utility>
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
+class QtMainQueue::Waker final : public QObject {
+  public:
+    explicit Waker(QtMainQueue& queue) : queue_(queue) {}
+
+    // Every event this object gets is a wake-up; it carries nothing to read.
+    bool event(QEvent*) override {
+        queue_.runOne();
+        return true;
+    }
+
+  private:
+    QtMainQueue& queue_;
+};
+
 QtMainQueue::QtMainQueue()
-    : mainThread_(std::this_thread::get_id()), context_(std::make_unique<QObject>()) {}
+    : mainThread_(std::this_thread::get_id()),
+      context_(std::make_unique<QObject>()),
+      waker_(std::make_unique<Waker>(*this)) {}
 
 QtMainQueue::~QtMainQueue() = default;
 
 void QtMainQueue::async(Task task) {
-    // A queued call to an object of the main thread is safe from any thread; the tasks of one
-    // queue run in the order they were queued.
-    QMetaObject::invokeMethod(
-        context_.get(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    // Posting an event to an object of the main thread is safe from any thread; one event per
+    // task, so the tasks run in the order they were queued, each in its own turn of the loop.
+    // Qt owns the event once posted.
+    QCoreApplication::postEvent(waker_.get(), std::make_unique<QEvent>(QEvent::User).release());
+}
+
+void QtMainQueue::runOne() {
+    Task task;
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty()) {
+            return;
+        }
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
 }
 
 std::shared_ptr<WorkItem> QtMainQueue::after(std::int64_t ms, Task task) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,9 +28,19 @@ class QtMainQueue final : public MainQueue {
     const std::string& label() const override { return label_; }
 
   private:
+    class Waker;
+    // Runs the oldest queued task (main thread).
+    void runOne();
+
     std::string label_ = "main";
     SystemClock clock_;
     std::thread::id mainThread_;
-    // The receiver of queued tasks and the context of timers; it lives on the main thread.
+    // The queued tasks, oldest first. They pass to the main thread under this lock rather than
+    // inside Qt's posted events, whose locks ThreadSanitizer cannot see (Qt is not built with it).
+    std::mutex mutex_;
+    std::deque<Task> tasks_;
+    // The context of timers; it lives on the main thread.
     std::unique_ptr<QObject> context_;
+    // Gets one posted event per queued task and runs the oldest task for each.
+    std::unique_ptr<Waker> waker_;
 };
