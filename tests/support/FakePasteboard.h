@@ -187,11 +187,11 @@ class FakePasteboard final : public Pasteboard {
             std::lock_guard lock(fake_.mutex_);
             ++fake_.readers_;
         }
+        // Notified under the lock: the fake's destructor, waiting for the last reader, may
+        // otherwise end (and destroy the condition) while this notify is still running.
         ~Reader() {
-            {
-                std::lock_guard lock(fake_.mutex_);
-                --fake_.readers_;
-            }
+            std::lock_guard lock(fake_.mutex_);
+            --fake_.readers_;
             fake_.changed_.notify_all();
         }
         Reader(const Reader&) = delete;
