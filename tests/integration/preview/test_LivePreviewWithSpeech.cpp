@@ -5,6 +5,7 @@
 // and the window being dictated into keeps the focus throughout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,7 +72,7 @@ TEST(LivePreviewWithSpeech, HeldKeyShowsListeningThenThePhraseWhileTheWindowKeep
     auto writeHotkey = std::make_shared<Hotkey>(54, taps, main);
     auto recorder = std::make_shared<Recorder>(std::make_shared<PulseAudioInput>());
     auto whisperQueue = std::make_shared<SerialQueue>("whisper");
-    auto preview = makeAppLivePreview(main, prefs, {});
+    auto preview = makeAppLivePreview(main, prefs, std::function<bool()>{});
     auto paster = std::make_shared<FakePaster>();
     paster->completeAtOnce = true;
     auto workspace = std::make_shared<FakeWorkspace>();
