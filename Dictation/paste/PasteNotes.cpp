@@ -7,7 +7,8 @@ namespace PasteNotes {
 std::string keys(PasteMethod method) {
     switch (method) {
         case PasteMethod::cmdV:
-            return "cmd+v";
+            // The ordinary paste chord: the Command key is posted as Control on Linux.
+            return "ctrl+v";
         case PasteMethod::ctrlV:
             return "ctrl+v";
         case PasteMethod::ctrlShiftV:
@@ -15,7 +16,7 @@ std::string keys(PasteMethod method) {
         case PasteMethod::shiftInsert:
             return "shift+insert";
     }
-    return "cmd+v";
+    return "ctrl+v";
 }
 
 std::string prev(ClipboardSave::Source source) {

@@ -20,8 +20,8 @@ std::string prev(ClipboardSave::Source source);
 std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
                                          ClipboardSave::Source source);
 
-// The keys of `method` as the paste lines name them: "cmd+v", "ctrl+v", "ctrl+shift+v",
-// "shift+insert".
+// The keys of `method` as the paste lines name them, as they are posted on Linux: "ctrl+v" (the
+// ordinary chord and Ctrl+V alike), "ctrl+shift+v", "shift+insert".
 std::string keys(PasteMethod method);
 
 // The line of a local paste.

@@ -30,8 +30,7 @@ struct PasteTargetSpec {
     // The class (WM_CLASS) of its window, as `xdotool search --class` matches it.
     std::string windowClass;
     ReadBack readBack;
-    // The paste keys talvex chooses for it, as its log writes them ("cmd+v" is the ordinary
-    // paste chord, Ctrl+V on Linux).
+    // The paste keys talvex chooses for it, as its log writes them ("ctrl+v", "ctrl+shift+v").
     std::string keys;
     // Whether talvex hands it the text on the PRIMARY selection too.
     bool usesPrimary;

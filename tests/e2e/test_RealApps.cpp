@@ -22,7 +22,7 @@ const std::vector<PasteTargetSpec> targets = {
      {"mousepad", "--disable-server", "@FILE"},
      "mousepad",
      ReadBack::savedFile,
-     "cmd+v",
+     "ctrl+v",
      false,
      {}},
     // FeatherPad ends a saved file with a line feed unless told not to.
@@ -30,7 +30,7 @@ const std::vector<PasteTargetSpec> targets = {
      {"featherpad", "@FILE"},
      "featherpad",
      ReadBack::savedFile,
-     "cmd+v",
+     "ctrl+v",
      false,
      {{"featherpad/fp.conf", "[text]\nappendEmptyLine=false\n"}}},
     {"Xfce4Terminal",
@@ -55,7 +55,7 @@ const std::vector<PasteTargetSpec> targets = {
       "--user-data-dir=@HOME/chromium", "--app=@URL"},
      "chromium",
      ReadBack::pagePost,
-     "cmd+v",
+     "ctrl+v",
      false,
      {}},
 };

@@ -47,10 +47,10 @@ TEST_F(PasterTerminalTest, TheChordFollowsTheTargetAndTheSetting) {
         PasteMethod method;
         const char* keys;
     } cases[] = {
-        {editorPid, "auto", PasteMethod::cmdV, "keys=cmd+v "},
+        {editorPid, "auto", PasteMethod::cmdV, "keys=ctrl+v "},
         {vtePid, "auto", PasteMethod::ctrlShiftV, "keys=ctrl+shift+v "},
         {xtermPid, "auto", PasteMethod::shiftInsert, "keys=shift+insert "},
-        {xtermPid, "cmd", PasteMethod::cmdV, "keys=cmd+v "},
+        {xtermPid, "cmd", PasteMethod::cmdV, "keys=ctrl+v "},
         {vtePid, "ctrl", PasteMethod::ctrlV, "keys=ctrl+v "},
         {editorPid, "ctrlShift", PasteMethod::ctrlShiftV, "keys=ctrl+shift+v "},
         {editorPid, "shiftInsert", PasteMethod::shiftInsert, "keys=shift+insert "},
