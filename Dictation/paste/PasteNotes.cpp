@@ -6,9 +6,8 @@ namespace PasteNotes {
 
 std::string keys(PasteMethod method) {
     switch (method) {
+        // The ordinary paste chord posts Control too: the Command key is Control on Linux.
         case PasteMethod::cmdV:
-            // The ordinary paste chord: the Command key is posted as Control on Linux.
-            return "ctrl+v";
         case PasteMethod::ctrlV:
             return "ctrl+v";
         case PasteMethod::ctrlShiftV:
