@@ -1,6 +1,7 @@
 #include "DictationKit/PlatformBackends.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace PlatformBackends {
@@ -16,6 +17,9 @@ constexpr std::pair<Backend, const char*> backendNames[] = {
     {Backend::dataControl, "data-control"},
     {Backend::wlrDataControl, "wlr-data-control"},
     {Backend::layerShell, "layer-shell"},
+    {Backend::portal, "portal"},
+    {Backend::kwin, "kwin"},
+    {Backend::tray, "tray"},
     {Backend::none, "none"},
 };
 
@@ -31,6 +35,24 @@ bool hasX11(const SessionFacts& facts) {
     return !facts.x11Display.empty();
 }
 
+bool hasPortal(const SessionFacts& facts, const char* interface) {
+    const auto found = facts.portalVersions.find(interface);
+    return found != facts.portalVersions.end() && found->second >= 1;
+}
+
+// XDG_CURRENT_DESKTOP is a colon-separated list ("KDE", "ubuntu:GNOME").
+bool isDesktop(const SessionFacts& facts, std::string_view name) {
+    std::string_view rest = facts.currentDesktop;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (rest.substr(0, colon) == name) {
+            return true;
+        }
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+    return false;
+}
+
 // What a Wayland desktop gives each concern without overrides.
 Choice waylandChoice(Concern concern, const SessionFacts& facts) {
     switch (concern) {
@@ -38,15 +60,22 @@ Choice waylandChoice(Concern concern, const SessionFacts& facts) {
             if (isSway(facts)) {
                 return {Backend::sway, {}};
             }
+            if (hasPortal(facts, "GlobalShortcuts")) {
+                return {Backend::portal, {}};
+            }
             return {Backend::none,
-                    "This desktop offers no way to watch a key held in other applications."};
+                    "This desktop offers no way to watch a key held in other applications: bind "
+                    "\"talvex --toggle\" to one of its keyboard shortcuts."};
         case Concern::keys:
             if (has(facts, "zwp_virtual_keyboard_manager_v1")) {
                 return {Backend::virtualKeyboard, {}};
             }
+            if (hasPortal(facts, "RemoteDesktop")) {
+                return {Backend::portal, {}};
+            }
             return {Backend::none,
                     "This desktop does not let applications type the paste keys (no virtual "
-                    "keyboard)."};
+                    "keyboard, no Remote Desktop portal): the text is copied for you to paste."};
         case Concern::clipboard:
             if (has(facts, "ext_data_control_manager_v1")) {
                 return {Backend::dataControl, {}};
@@ -64,17 +93,19 @@ Choice waylandChoice(Concern concern, const SessionFacts& facts) {
             if (isSway(facts)) {
                 return {Backend::sway, {}};
             }
+            if (isDesktop(facts, "KDE")) {
+                return {Backend::kwin, {}};
+            }
             return {Backend::none, "This desktop does not tell which application has the focus."};
         case Concern::bubble:
             if (has(facts, "zwlr_layer_shell_v1") && has(facts, "wl_shm")) {
                 return {Backend::layerShell, {}};
             }
-            if (hasX11(facts)) {
+            // On GNOME an XWayland window cannot follow the pointer over native windows.
+            if (hasX11(facts) && !isDesktop(facts, "GNOME")) {
                 return {Backend::x11, {}};
             }
-            return {Backend::none,
-                    "This desktop has neither a layer shell nor an X11 display (XWayland) for "
-                    "the bubble."};
+            return {Backend::tray, {}};
     }
     return {};
 }
@@ -150,14 +181,15 @@ bool offers(Concern concern, Backend backend) {
     }
     switch (concern) {
         case Concern::hotkeys:
+            return backend == Backend::sway || backend == Backend::portal;
         case Concern::focus:
-            return backend == Backend::sway;
+            return backend == Backend::sway || backend == Backend::kwin;
         case Concern::keys:
-            return backend == Backend::virtualKeyboard;
+            return backend == Backend::virtualKeyboard || backend == Backend::portal;
         case Concern::clipboard:
             return backend == Backend::dataControl || backend == Backend::wlrDataControl;
         case Concern::bubble:
-            return backend == Backend::layerShell;
+            return backend == Backend::layerShell || backend == Backend::tray;
     }
     return false;
 }

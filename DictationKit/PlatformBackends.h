@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,6 +21,9 @@ enum class Backend {
     dataControl,      // ext_data_control_v1
     wlrDataControl,   // zwlr_data_control_unstable_v1
     layerShell,       // zwlr_layer_shell_v1 with wl_shm: a surface on the overlay layer
+    portal,           // the XDG desktop portal: GlobalShortcuts (hotkeys), RemoteDesktop (keys)
+    kwin,             // a KWin script loaded over D-Bus reports the active window
+    tray,             // the live preview shown in the tray icon's tooltip instead of a bubble
     none,             // the desktop offers nothing this program can use
 };
 
@@ -33,6 +37,9 @@ struct SessionFacts {
     // The interface names of the compositor's globals (one wl_registry round trip); empty when
     // no Wayland connection was made.
     std::set<std::string> waylandGlobals;
+    // The XDG desktop portal's interfaces this session offers, by short name ("GlobalShortcuts",
+    // "RemoteDesktop"), with their versions; empty when there is no portal.
+    std::map<std::string, std::uint32_t> portalVersions;
     // Per-concern choices from the environment (the raw backend names); these win.
     std::map<Concern, std::string> overrides;
 };
@@ -54,7 +61,8 @@ struct Choices {
 
 // "hotkeys", "keys", "clipboard", "focus", "bubble".
 std::string rawValue(Concern concern);
-// "x11", "sway", "virtual-keyboard", "data-control", "wlr-data-control", "layer-shell", "none".
+// "x11", "sway", "virtual-keyboard", "data-control", "wlr-data-control", "layer-shell", "portal",
+// "kwin", "tray", "none".
 std::string rawValue(Backend backend);
 std::optional<Backend> backendFromRaw(const std::string& text);
 
@@ -68,10 +76,12 @@ bool offers(Concern concern, Backend backend);
 bool isWayland(const SessionFacts& facts);
 
 // The backend of every concern. An X11 session keeps the X11 backends. A Wayland session takes
-// what its compositor offers (the bubble takes the layer shell where there is one), falls back to
-// X11 through XWayland where that still works (the clipboard, the bubble) and otherwise gets none
-// with the reason. A valid override wins; an
-// unknown one is ignored and its reason kept.
+// what its compositor offers (the bubble takes the layer shell where there is one), then what the
+// desktop portal offers (GlobalShortcuts for the hotkeys, RemoteDesktop for the paste keys) and
+// KWin's scripting for the focused window on KDE Plasma, falls back to X11 through XWayland where
+// that still works (the clipboard, the bubble; never on GNOME, where the bubble's place is the
+// tray's tooltip) and otherwise gets none with the reason. A valid override wins; an unknown one
+// is ignored and its reason kept.
 Choices choose(const SessionFacts& facts);
 
 // "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway bubble=x11"

@@ -18,6 +18,33 @@ const std::set<std::string> swayGlobals{"wl_seat",
                                         "zwp_virtual_keyboard_manager_v1",
                                         "zwlr_data_control_manager_v1"};
 
+// KDE Plasma 5.27 (KWin): wlr data control and the layer shell, no virtual keyboard for ordinary
+// clients; the portal offers global shortcuts and remote desktop.
+SessionFacts kdeSession() {
+    SessionFacts facts;
+    facts.sessionType = "wayland";
+    facts.waylandDisplay = "wayland-0";
+    facts.currentDesktop = "KDE";
+    facts.x11Display = ":1";
+    facts.waylandGlobals = {"wl_seat", "wl_compositor", "wl_shm", "zwlr_layer_shell_v1",
+                            "zwlr_data_control_manager_v1"};
+    facts.portalVersions = {{"GlobalShortcuts", 1}, {"RemoteDesktop", 2}};
+    return facts;
+}
+
+// GNOME 43 (Mutter): neither data control nor a layer shell nor a virtual keyboard; XWayland
+// carries the clipboard; the portal offers remote desktop but no global shortcuts.
+SessionFacts gnomeSession() {
+    SessionFacts facts;
+    facts.sessionType = "wayland";
+    facts.waylandDisplay = "wayland-0";
+    facts.currentDesktop = "GNOME";
+    facts.x11Display = ":0";
+    facts.waylandGlobals = {"wl_seat", "wl_compositor", "wl_shm"};
+    facts.portalVersions = {{"RemoteDesktop", 2}};
+    return facts;
+}
+
 SessionFacts x11Session() {
     SessionFacts facts;
     facts.sessionType = "x11";
@@ -70,24 +97,52 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
               [](SessionFacts& f) { f.waylandGlobals.insert("ext_data_control_manager_v1"); }),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=data-control focus=sway "
          "bubble=layer-shell"},
-        // Mutter: no sway socket, no virtual keyboard, no data control; XWayland carries the
-        // clipboard.
-        {"GNOME",
-         with(swaySession(),
+        {"KDE Plasma", kdeSession(),
+         "platform: hotkeys=portal keys=portal clipboard=wlr-data-control focus=kwin "
+         "bubble=layer-shell"},
+        {"KDE Plasma without portals",
+         with(kdeSession(), [](SessionFacts& f) { f.portalVersions.clear(); }),
+         "platform: hotkeys=none keys=none clipboard=wlr-data-control focus=kwin "
+         "bubble=layer-shell"},
+        {"GNOME 43", gnomeSession(),
+         "platform: hotkeys=none keys=portal clipboard=x11 focus=none bubble=tray"},
+        {"GNOME 48 with global shortcuts, named in a list",
+         with(gnomeSession(),
               [](SessionFacts& f) {
-                  f.swaySocket.clear();
-                  f.currentDesktop = "GNOME";
-                  f.waylandGlobals = {"wl_seat", "wl_compositor"};
+                  f.currentDesktop = "ubuntu:GNOME";
+                  f.portalVersions["GlobalShortcuts"] = 1;
               }),
-         "platform: hotkeys=none keys=none clipboard=x11 focus=none bubble=x11"},
+         "platform: hotkeys=portal keys=portal clipboard=x11 focus=none bubble=tray"},
+        {"a portal interface of version 0 is not offered",
+         with(gnomeSession(), [](SessionFacts& f) { f.portalVersions["RemoteDesktop"] = 0; }),
+         "platform: hotkeys=none keys=none clipboard=x11 focus=none bubble=tray"},
         {"GNOME without XWayland",
+         with(gnomeSession(),
+              [](SessionFacts& f) {
+                  f.x11Display.clear();
+                  f.portalVersions.clear();
+              }),
+         "platform: hotkeys=none keys=none clipboard=none focus=none bubble=tray"},
+        {"another desktop without a layer shell keeps the bubble on XWayland",
+         with(gnomeSession(), [](SessionFacts& f) { f.currentDesktop = "GNOMEish"; }),
+         "platform: hotkeys=none keys=portal clipboard=x11 focus=none bubble=x11"},
+        {"sway prefers its own hotkeys and keys to the portal's",
          with(swaySession(),
               [](SessionFacts& f) {
-                  f.swaySocket.clear();
-                  f.x11Display.clear();
-                  f.waylandGlobals = {"wl_seat"};
+                  f.portalVersions = {{"GlobalShortcuts", 1}, {"RemoteDesktop", 2}};
               }),
-         "platform: hotkeys=none keys=none clipboard=none focus=none bubble=none"},
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=layer-shell"},
+        {"the portal, KWin and the tray as overrides",
+         with(x11Session(),
+              [](SessionFacts& f) {
+                  f.overrides[Concern::hotkeys] = "portal";
+                  f.overrides[Concern::keys] = "portal";
+                  f.overrides[Concern::focus] = "kwin";
+                  f.overrides[Concern::bubble] = "tray";
+                  f.overrides[Concern::clipboard] = "portal";
+              }),
+         "platform: hotkeys=portal keys=portal clipboard=x11 focus=kwin bubble=tray"},
         {"overrides win",
          with(swaySession(),
               [](SessionFacts& f) {
@@ -134,23 +189,21 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
 }
 
 TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
-    SessionFacts gnome = swaySession();
-    gnome.swaySocket.clear();
-    gnome.waylandGlobals = {"wl_seat"};
+    SessionFacts gnome = gnomeSession();
+    gnome.portalVersions.clear();
     const auto missing = unavailable(choose(gnome));
     ASSERT_EQ(missing.size(), 3u);
     EXPECT_EQ(missing[0].first, Concern::hotkeys);
     EXPECT_EQ(missing[0].second,
-              "This desktop offers no way to watch a key held in other applications.");
+              "This desktop offers no way to watch a key held in other applications: bind "
+              "\"talvex --toggle\" to one of its keyboard shortcuts.");
     EXPECT_EQ(missing[1].first, Concern::keys);
-    EXPECT_NE(missing[1].second.find("virtual keyboard"), std::string::npos);
+    EXPECT_NE(missing[1].second.find("Remote Desktop portal"), std::string::npos);
     EXPECT_EQ(missing[2].first, Concern::focus);
 
     EXPECT_EQ(limitLines(choose(gnome)),
               (std::vector<std::string>{
-                  "Hold-to-talk key: This desktop offers no way to watch a key held in other "
-                  "applications.",
-                  "Paste keys: " + missing[1].second,
+                  "Hold-to-talk key: " + missing[0].second, "Paste keys: " + missing[1].second,
                   "Focused application: This desktop does not tell which application has the "
                   "focus."}));
 
@@ -171,9 +224,9 @@ TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
 }
 
 TEST(PlatformBackends, namesRoundTrip) {
-    for (const Backend b :
-         {Backend::x11, Backend::sway, Backend::virtualKeyboard, Backend::dataControl,
-          Backend::wlrDataControl, Backend::layerShell, Backend::none}) {
+    for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
+                            Backend::dataControl, Backend::wlrDataControl, Backend::layerShell,
+                            Backend::portal, Backend::kwin, Backend::tray, Backend::none}) {
         EXPECT_EQ(backendFromRaw(rawValue(b)), b) << rawValue(b);
     }
     EXPECT_EQ(backendFromRaw("X11"), std::nullopt);
