@@ -1,6 +1,7 @@
 #include "Dictation/app/Application.h"
 
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +69,9 @@ ModelStore::Config modelConfig(const SpeechDevice& device) {
 struct Application::Parts {
     Parts(QtMainQueue& main, WindowRegistry& registry, const PlatformBackends::Choices& choices)
         : prefs(PreferenceStore::standard()),
+          // The GPU devices start up on their own thread while the rest is made here.
+          deviceProbe(std::async(std::launch::async,
+                                 [&prefs = prefs] { return SpeechDevice::detect(prefs); })),
           thisApplication(std::make_shared<QtThisApplication>(main, registry)),
           alerts(main, *thisApplication),
           ownPosts(std::make_shared<OwnKeyPosts>(main.clock())),
@@ -99,6 +103,7 @@ struct Application::Parts {
           models(modelConfig(device), modelPrefs, main.clock()) {}
 
     PreferenceStore& prefs;
+    std::future<SpeechDevice> deviceProbe;
     std::shared_ptr<ThreadPool> userInitiated = std::make_shared<ThreadPool>("user-initiated", 4);
     ThreadPool utility{"utility", 1};
     std::shared_ptr<TaskQueue> whisperQueue = std::make_shared<SerialQueue>("whisper");
@@ -118,7 +123,7 @@ struct Application::Parts {
     HttpClient http;
     CurlTransport transport;
     CloudContext cloud;
-    SpeechDevice device = SpeechDevice::detect(prefs);
+    SpeechDevice device = deviceProbe.get();
     StoredModelPreferences modelPrefs;
     std::shared_ptr<LocalCleanup> localCleanup;
     OnDeviceRuntime onDeviceRuntime;
