@@ -208,6 +208,16 @@ Choices choose(const SessionFacts& facts) {
     return choices;
 }
 
+std::optional<std::string> qtPlatform(const SessionFacts& facts, const Choices& choices) {
+    if (choices.backend(Concern::bubble) == Backend::x11) {
+        return "xcb";
+    }
+    if (isWayland(facts)) {
+        return "wayland;xcb";
+    }
+    return std::nullopt;
+}
+
 std::string logLine(const Choices& choices) {
     std::string line = "platform:";
     for (const Concern concern : concerns) {

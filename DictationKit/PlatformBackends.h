@@ -84,6 +84,12 @@ bool isWayland(const SessionFacts& facts);
 // is ignored and its reason kept.
 Choices choose(const SessionFacts& facts);
 
+// The Qt platform the windows must use, or none for Qt's own choice (an X11 session). An X11
+// bubble is a Qt window, so then every window goes to XWayland ("xcb"); in any other Wayland
+// session the windows are Wayland's own, falling back to XWayland when Qt has no Wayland
+// platform ("wayland;xcb").
+std::optional<std::string> qtPlatform(const SessionFacts& facts, const Choices& choices);
+
 // "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway bubble=x11"
 std::string logLine(const Choices& choices);
 

@@ -135,17 +135,16 @@ int main(int argc, char** argv) {
     registerDefaultPreferences();
     forgetUnofferedHotkeys(PreferenceStore::standard());
 
-    const PlatformBackends::Choices backends = PlatformBackends::choose(PlatformSession::detect());
+    const PlatformBackends::SessionFacts session = PlatformSession::detect();
+    const PlatformBackends::Choices backends = PlatformBackends::choose(session);
     const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
-    // The windows go to XWayland in a Wayland session that has it, and so does the bubble when
-    // it is an X11 window (which never takes the focus there); a layer-shell bubble has a Wayland
-    // connection of its own. The user's own choice of Qt platform wins.
-    const bool xwayland =
-        bubble == PlatformBackends::Backend::x11 ||
-        (bubble == PlatformBackends::Backend::layerShell && std::getenv("DISPLAY") != nullptr);
-    if (xwayland && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        // Before Qt or any other thread starts.
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe)
+    // The user's own choice of Qt platform wins (an empty one counts as none).
+    const char* userPlatform = std::getenv("QT_QPA_PLATFORM");
+    if (userPlatform == nullptr || *userPlatform == '\0') {
+        if (const auto platform = PlatformBackends::qtPlatform(session, backends)) {
+            // Before Qt or any other thread starts.
+            ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+        }
     }
 
     QApplication qt(argc, argv);

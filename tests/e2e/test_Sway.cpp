@@ -5,10 +5,14 @@
 // it shows over foot while the key is held and the focus never leaves foot. The session's X
 // server stands in for XWayland (the tray is an X11 window there, which never takes sway's
 // focus).
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <QImage>
 #include <QRect>
+
+#include <nlohmann/json.hpp>
 
 #include "Dictation/platform/linux/wayland/VirtualKeyboard.h"
 #include "Dictation/platform/linux/wayland/WaylandPasteboard.h"
@@ -40,6 +44,34 @@ class SwayDictation : public E2ETest {
             return {};
         }
         return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Waits until sway's tree has a native (xdg-shell) window of talvex titled `title`, and says
+    // whether it has the focus.
+    std::optional<bool> waitForNativeWindow(const std::string& title) const {
+        const auto file = session->dir() / "tree.json";
+        std::optional<bool> focused;
+        const std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
+            if (node.value("app_id", nlohmann::json()) == "app.talvex.Talvex" &&
+                node.value("shell", "") == "xdg_shell" && node.value("name", "") == title) {
+                focused = node.value("focused", false);
+            }
+            for (const char* children : {"nodes", "floating_nodes"}) {
+                for (const auto& child : node.value(children, nlohmann::json::array())) {
+                    find(child);
+                }
+            }
+        };
+        TalvexSession::waitUntil(
+            [&] {
+                focused.reset();
+                if (sway.swaymsg({"-t", "get_tree", "-r"}, file.string()) == 0) {
+                    find(nlohmann::json::parse(TalvexSession::read(file), nullptr, false));
+                }
+                return focused.value_or(false);
+            },
+            15000);
+        return focused;
     }
 
     SwaySession sway;
@@ -112,6 +144,27 @@ TEST_F(SwayDictation, ThePhraseLandsInTheNativeWindowAndTheClipboardComesBackByt
     EXPECT_EQ(s.status(), "Ready");
     // The focused application was foot (a terminal: Ctrl+Shift+V).
     EXPECT_NE(s.log().find("hotkey tap active"), std::string::npos);
+}
+
+// Left to choose its own Qt platform, talvex puts its windows on sway itself, not on XWayland:
+// the first launch's window is a native window with the focus, and takes the keys typed into it.
+TEST_F(SwayDictation, TheFirstLaunchWindowsAreNativeWaylandWindowsThatTakeTheKeys) {
+    ASSERT_TRUE(keyboard);
+    TalvexSession::Options options;
+    options.preferences = nullptr;
+    options.extraEnv = sway.env();
+    options.extraEnv["QT_QPA_PLATFORM"] = "";
+    auto& s = start(options);
+    ASSERT_TRUE(s.waitForLog("platform: hotkeys=sway"));
+    EXPECT_EQ(waitForNativeWindow("Turn on cleanup"), std::optional<bool>(true))
+        << "no focused native window \"Turn on cleanup\"";
+
+    // Escape is "Not now": the next window comes, natively too.
+    constexpr std::uint32_t escape = 9;
+    ASSERT_TRUE(keyboard->key(escape, true));
+    ASSERT_TRUE(keyboard->key(escape, false));
+    EXPECT_EQ(waitForNativeWindow("Choose your keys"), std::optional<bool>(true))
+        << "no focused native window \"Choose your keys\"";
 }
 
 }  // namespace

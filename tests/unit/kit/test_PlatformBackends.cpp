@@ -223,6 +223,30 @@ TEST(PlatformBackends, namesTheReasonOfWhatTheDesktopCannotServe) {
                       "using sway."}));
 }
 
+TEST(PlatformBackends, theWindowsFollowTheBubbleOntoXWaylandAndAreWaylandsOtherwise) {
+    const struct {
+        std::string name;
+        SessionFacts facts;
+        std::optional<std::string> platform;
+    } cases[]{
+        {"x11 session", x11Session(), "xcb"},
+        {"x11 session with a layer-shell bubble",
+         with(x11Session(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "layer-shell"; }),
+         std::nullopt},
+        {"sway", swaySession(), "wayland;xcb"},
+        {"sway with the bubble on XWayland",
+         with(swaySession(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "x11"; }), "xcb"},
+        {"KDE Plasma", kdeSession(), "wayland;xcb"},
+        // Qt would put its windows on XWayland on GNOME unless told.
+        {"GNOME", gnomeSession(), "wayland;xcb"},
+        {"a Wayland desktop without a layer shell, bubble on XWayland",
+         with(gnomeSession(), [](SessionFacts& f) { f.currentDesktop = "other"; }), "xcb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qtPlatform(c.facts, choose(c.facts)), c.platform) << c.name;
+    }
+}
+
 TEST(PlatformBackends, namesRoundTrip) {
     for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
                             Backend::dataControl, Backend::wlrDataControl, Backend::layerShell,
