@@ -16,12 +16,15 @@ class OverlaySurface {
     };
 
     // The surface's pixels while they are drawn: premultiplied ARGB, 32 bits a pixel in the
-    // machine's byte order, rows `stride` bytes apart, all transparent at first.
+    // machine's byte order, rows `stride` bytes apart, all transparent at first. On an output
+    // that shows `scale` screen pixels per unit of the frame (HiDPI), there are `scale` times as
+    // many in each direction: width and height count pixels, not units of the frame.
     struct Pixels {
         std::uint8_t* data = nullptr;
         int width = 0;
         int height = 0;
         int stride = 0;
+        int scale = 1;
     };
     using Painter = std::function<void(const Pixels&)>;
 

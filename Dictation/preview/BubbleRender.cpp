@@ -19,12 +19,15 @@ void paint(QWidget& view, QImage& target) {
         return;
     }
     QImage plain(target.size(), QImage::Format_ARGB32_Premultiplied);
+    plain.setDevicePixelRatio(target.devicePixelRatio());
     plain.fill(Qt::transparent);
     shadow->setEnabled(false);
     view.render(&plain, QPoint(), QRegion(), QWidget::DrawChildren);
     shadow->setEnabled(true);
 
-    QGraphicsScene scene(QRectF(QPointF(0, 0), QSizeF(target.size())));
+    // In the view's units: on a HiDPI output the target has more pixels than units.
+    const QRectF area(QPointF(0, 0), target.deviceIndependentSize());
+    QGraphicsScene scene(area);
     QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(plain));
     auto cast = std::make_unique<QGraphicsDropShadowEffect>();
     cast->setColor(shadow->color());
@@ -33,7 +36,7 @@ void paint(QWidget& view, QImage& target) {
     // The item takes ownership of the effect.
     item->setGraphicsEffect(cast.release());
     QPainter painter(&target);
-    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(target.size())), scene.sceneRect());
+    scene.render(&painter, area, scene.sceneRect());
 }
 
 }  // namespace BubbleRender

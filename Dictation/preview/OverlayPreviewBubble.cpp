@@ -105,6 +105,7 @@ void OverlayPreviewBubble::draw() {
     visible_ = surface_->show(onOutput, [&view](const OverlaySurface::Pixels& pixels) {
         QImage image(pixels.data, pixels.width, pixels.height, pixels.stride,
                      QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixels.scale);
         BubbleRender::paint(view, image);
     });
 }

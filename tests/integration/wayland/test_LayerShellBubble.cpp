@@ -3,6 +3,7 @@
 // the keys stay with foot; hide() takes it off the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,10 +91,11 @@ class LayerShellBubble_ : public SwayFixture {
   protected:
     LayerShellBubble_() { qtTestApp(); }
 
-    // The whole output as grim sees it through the compositor.
-    QImage screenshot(const std::string& name) {
+    // The whole output as grim sees it through the compositor (the suite's sway by default).
+    QImage screenshot(const std::string& name, const SwaySession* on = nullptr) {
         const auto file = dir.path() / (name + ".png");
-        if (Process::run({"grim", file.string()}, sway->env(), "", 10000) != 0) {
+        if (Process::run({"grim", file.string()}, (on != nullptr ? on : sway.get())->env(), "",
+                         10000) != 0) {
             return {};
         }
         return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
@@ -101,11 +103,12 @@ class LayerShellBubble_ : public SwayFixture {
 
     // Screenshots until `done` holds for one (the compositor shows a commit at its next frame),
     // at most 5 s; the last one.
-    QImage screenshotWhen(const std::string& name, const std::function<bool(const QImage&)>& done) {
+    QImage screenshotWhen(const std::string& name, const std::function<bool(const QImage&)>& done,
+                          const SwaySession* on = nullptr) {
         QImage shot;
         processEventsUntil(
             [&] {
-                shot = screenshot(name);
+                shot = screenshot(name, on);
                 return !shot.isNull() && done(shot);
             },
             5000);
@@ -248,6 +251,125 @@ TEST_F(LayerShellBubble_, WithoutACompositorThereIsNoBubbleAndOneLogLine) {
         noBubble += line.find("no bubble") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(noBubble, 2);
+}
+
+// On a HiDPI output (two screen pixels a unit) the bubble is drawn for every screen pixel, not
+// drawn at one pixel a unit and enlarged by the compositor.
+TEST_F(LayerShellBubble_, OnAScaledOutputEveryScreenPixelIsDrawn) {
+    const SwaySession hidpi("output HEADLESS-1 scale 2");
+    const QImage before = screenshot("hidpi-before", &hidpi);
+    ASSERT_EQ(before.size(), QSize(1280, 720)) << "grim shows screen pixels";
+
+    // A checkerboard of single screen pixels survives only when drawn at the output's scale:
+    // enlarged from one pixel a unit it would come out in 2×2 blocks.
+    auto overlay = LayerShellOverlay::open(hidpi.waylandDisplay());
+    const OverlaySurface::Frame frame{100, 80, 60, 30};
+    OverlaySurface::Pixels asked;
+    ASSERT_TRUE(overlay->show(frame, [&](const OverlaySurface::Pixels& pixels) {
+        asked = pixels;
+        for (int y = 0; y < pixels.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels.data + y * pixels.stride);
+            for (int x = 0; x < pixels.width; ++x) {
+                row[x] = (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+            }
+        }
+    }));
+    EXPECT_EQ(asked.scale, 2);
+    EXPECT_EQ(asked.width, 120);
+    EXPECT_EQ(asked.height, 60);
+    const QRect onScreen(200, 160, 120, 60);
+    const auto alternating = [&](const QImage& shot) {
+        int differ = 0;
+        for (int y = onScreen.top(); y <= onScreen.bottom(); ++y) {
+            for (int x = onScreen.left(); x < onScreen.right(); ++x) {
+                differ += shot.pixel(x, y) != shot.pixel(x + 1, y) ? 1 : 0;
+            }
+        }
+        return differ;
+    };
+    const int pairs = (onScreen.width() - 1) * onScreen.height();
+    const QImage shown = screenshotWhen(
+        "hidpi-checkerboard", [&](const QImage& shot) { return alternating(shot) > pairs / 2; },
+        &hidpi);
+    EXPECT_GT(alternating(shown), pairs * 95 / 100);
+    EXPECT_TRUE(onScreen.contains(changed(before, shown).bounds));
+    overlay->hide();
+
+    // The bubble itself: its balloon fills its frame in screen pixels.
+    prefs.setString(PrefKey::bubbleStyle, "comic");
+    OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(hidpi.waylandDisplay()), [] {
+        return std::optional<OverlayPreviewBubble::FocusedArea>{{QRect(0, 0, 640, 360), {}}};
+    });
+    bubble.show("Hello from a HiDPI screen");
+    ASSERT_TRUE(bubble.isVisible());
+    const QRect units = bubble.frame();
+    const QRect pixels(units.x() * 2, units.y() * 2, units.width() * 2, units.height() * 2);
+    const QImage balloon = screenshotWhen(
+        "hidpi-bubble",
+        [&](const QImage& shot) {
+            return whitePixels(shot, pixels) > pixels.width() * pixels.height() / 4;
+        },
+        &hidpi);
+    EXPECT_GT(whitePixels(balloon, pixels), pixels.width() * pixels.height() / 4);
+    EXPECT_TRUE(pixels.contains(changed(before, balloon).bounds));
+}
+
+// With two outputs side by side, the bubble comes up on the one with the focused window, over
+// that window.
+TEST_F(LayerShellBubble_, ComesUpOnTheOutputOfTheFocusedWindow) {
+    const SwaySession two;
+    ASSERT_EQ(two.swaymsg({"create_output"}), 0);
+    ASSERT_EQ(two.swaymsg({"output", "HEADLESS-2", "resolution", "1280x720"}), 0);
+    ASSERT_EQ(two.swaymsg({"focus", "output", "HEADLESS-2"}), 0);
+    FootWindow window(two);
+    ASSERT_TRUE(window.waitFocused());
+    std::optional<QRect> foot;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto area = swayFocusedArea(two.ipcSocket());
+        std::optional<QRect> now;
+        if (area && area->window) {
+            now =
+                QRect(area->window->x, area->window->y, area->window->width, area->window->height);
+        }
+        const bool settled = now && now == foot;
+        foot = now;
+        return settled;
+    }));
+    // foot is on the second output; grim's picture starts at the top left corner of the
+    // outputs' layout.
+    two.swaymsg({"-t", "get_outputs", "-r"}, (dir.path() / "outputs.json").string());
+    std::ifstream outputsFile(dir.path() / "outputs.json");
+    const auto outputs = nlohmann::json::parse(outputsFile, nullptr, false);
+    ASSERT_TRUE(outputs.is_array());
+    QPoint origin(outputs[0]["rect"]["x"].get<int>(), outputs[0]["rect"]["y"].get<int>());
+    for (const auto& o : outputs) {
+        const QRect rect(o["rect"]["x"].get<int>(), o["rect"]["y"].get<int>(),
+                         o["rect"]["width"].get<int>(), o["rect"]["height"].get<int>());
+        origin.setX(std::min(origin.x(), rect.x()));
+        origin.setY(std::min(origin.y(), rect.y()));
+        EXPECT_EQ(rect.contains(*foot), o["name"] == "HEADLESS-2") << o["name"];
+    }
+    const QImage before = screenshot("two-before", &two);
+    ASSERT_EQ(before.size(), QSize(2560, 720));
+
+    prefs.setString(PrefKey::bubbleStyle, "comic");
+    OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(two.waylandDisplay()), focusOn(two));
+    bubble.show("Hello on the second screen");
+    ASSERT_TRUE(bubble.isVisible());
+    EXPECT_TRUE(foot->contains(bubble.frame()));
+    const QRect frame = bubble.frame().translated(-origin);
+    const QImage shown = screenshotWhen(
+        "two-shown",
+        [&](const QImage& shot) {
+            return whitePixels(shot, frame) > frame.width() * frame.height() / 4;
+        },
+        &two);
+    EXPECT_GT(whitePixels(shown, frame), frame.width() * frame.height() / 4);
+    const QRect where = changed(before, shown).bounds;
+    EXPECT_TRUE(frame.contains(where))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << "; changed " << where.x() << "," << where.y() << " " << where.width()
+        << "x" << where.height();
 }
 
 }  // namespace

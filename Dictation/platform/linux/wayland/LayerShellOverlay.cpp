@@ -25,6 +25,13 @@ constexpr std::chrono::milliseconds answerTime{500};
 
 }  // namespace
 
+// An output of the compositor and how many screen pixels it shows per surface unit.
+struct OverlayOutput {
+    WaylandPointer<wl_output> output;
+    std::uint32_t name = 0;
+    int scale = 1;
+};
+
 struct LayerShellOverlay::Parts {
     std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display{nullptr,
                                                                           wl_display_disconnect};
@@ -32,6 +39,9 @@ struct LayerShellOverlay::Parts {
     WaylandPointer<wl_compositor> compositor;
     WaylandPointer<wl_shm> shm;
     WaylandPointer<zwlr_layer_shell_v1> layerShell;
+    std::vector<std::unique_ptr<OverlayOutput>> outputs;
+    // The outputs the surface is on, as the compositor says.
+    std::vector<wl_output*> entered;
     // The buffers outlive the surface they were attached to (declared before it).
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
     WaylandPointer<wl_surface> surface;
@@ -45,6 +55,51 @@ struct LayerShellOverlay::Parts {
     // Nothing can be shown any more; `why` is logged once.
     bool broken = false;
 
+    // Screen pixels per surface unit: the largest scale of the outputs the surface is on; before
+    // the compositor has said where it is, the largest of all.
+    int scale() const {
+        int largest = 1;
+        // A buffer's scale needs version 3 of the compositor.
+        if (wl_compositor_get_version(compositor.get()) < 3) {
+            return largest;
+        }
+        for (const auto& o : outputs) {
+            if (entered.empty() || std::ranges::find(entered, o->output.get()) != entered.end()) {
+                largest = std::max(largest, o->scale);
+            }
+        }
+        return largest;
+    }
+
+    void addOutput(std::uint32_t name) {
+        auto added = std::make_unique<OverlayOutput>();
+        added->name = name;
+        added->output.reset(static_cast<wl_output*>(
+            wl_registry_bind(registry.get(), name, &wl_output_interface, 2)));
+        static constexpr wl_output_listener listener{
+            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t, const char*, const char*, std::int32_t) {},
+            [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+            [](void*, wl_output*) {},
+            [](void* data, wl_output*, std::int32_t factor) {
+                static_cast<OverlayOutput*>(data)->scale = std::max(1, factor);
+            },
+            // Version 4's name and description are not asked for.
+            nullptr, nullptr};
+        wl_output_add_listener(added->output.get(), &listener, added.get());
+        outputs.push_back(std::move(added));
+    }
+
+    void removeOutput(std::uint32_t name) {
+        std::erase_if(outputs, [&](const auto& o) {
+            if (o->name != name) {
+                return false;
+            }
+            std::erase(entered, o->output.get());
+            return true;
+        });
+    }
+
     bool usable() const { return !broken && display && compositor && shm && layerShell; }
 
     void fail(const std::string& why) {
@@ -56,6 +111,7 @@ struct LayerShellOverlay::Parts {
     }
 
     void dropSurface() {
+        entered.clear();
         layerSurface.reset();
         surface.reset();
         buffers.clear();
@@ -121,6 +177,14 @@ struct LayerShellOverlay::Parts {
         if (!surface) {
             return false;
         }
+        static constexpr wl_surface_listener surfaceListener{
+            [](void* data, wl_surface*, wl_output* output) {
+                static_cast<Parts*>(data)->entered.push_back(output);
+            },
+            [](void* data, wl_surface*, wl_output* output) {
+                std::erase(static_cast<Parts*>(data)->entered, output);
+            }};
+        wl_surface_add_listener(surface.get(), &surfaceListener, this);
         // An empty input region: clicks go through to the windows below.
         const WaylandPointer<wl_region> nothing(wl_compositor_create_region(compositor.get()));
         wl_surface_set_input_region(surface.get(), nothing.get());
@@ -142,6 +206,31 @@ struct LayerShellOverlay::Parts {
                                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(layerSurface.get(), -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface.get(), 0);
+        return true;
+    }
+
+    // Draws the surface at `scale` screen pixels per unit of the frame and shows it.
+    bool draw(const Frame& frame, int scale, const Painter& paint) {
+        const int w = frame.width * scale;
+        const int h = frame.height * scale;
+        ShmBuffer* buffer = freeBuffer(w, h);
+        if (buffer == nullptr) {
+            fail("no shared memory for the bubble");
+            return false;
+        }
+        std::memset(buffer->pixels(), 0,
+                    static_cast<std::size_t>(buffer->stride()) * static_cast<std::size_t>(h));
+        paint({buffer->pixels(), w, h, buffer->stride(), scale});
+        if (wl_compositor_get_version(compositor.get()) >= 3) {
+            wl_surface_set_buffer_scale(surface.get(), scale);
+        }
+        buffer->attach(surface.get());
+        wl_surface_damage(surface.get(), 0, 0, frame.width, frame.height);
+        wl_surface_commit(surface.get());
+        if (wl_display_flush(display.get()) < 0 && errno != EAGAIN) {
+            fail("the Wayland compositor went away");
+            return false;
+        }
         return true;
     }
 
@@ -181,8 +270,11 @@ std::unique_ptr<LayerShellOverlay> LayerShellOverlay::open(const std::string& di
            std::uint32_t version) {
             auto& p = *static_cast<Parts*>(data);
             if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-                p.compositor.reset(static_cast<wl_compositor*>(
-                    wl_registry_bind(registry, name, &wl_compositor_interface, 1)));
+                // Version 3 lets the surface say its buffer's scale.
+                p.compositor.reset(static_cast<wl_compositor*>(wl_registry_bind(
+                    registry, name, &wl_compositor_interface, std::min(version, 4u))));
+            } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
+                p.addOutput(name);
             } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
                 p.shm.reset(
                     static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
@@ -191,7 +283,9 @@ std::unique_ptr<LayerShellOverlay> LayerShellOverlay::open(const std::string& di
                     registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u))));
             }
         },
-        [](void*, wl_registry*, std::uint32_t) {}};
+        [](void* data, wl_registry*, std::uint32_t name) {
+            static_cast<Parts*>(data)->removeOutput(name);
+        }};
     wl_registry_add_listener(parts->registry.get(), &listener, parts.get());
     if (!parts->roundtrip()) {
         parts->fail("the Wayland compositor did not answer");
@@ -239,21 +333,21 @@ bool LayerShellOverlay::show(const Frame& frame, const Painter& paint) {
             return false;
         }
     }
-    ShmBuffer* buffer = p.freeBuffer(frame.width, frame.height);
-    if (buffer == nullptr) {
-        p.fail("no shared memory for the bubble");
+    // The compositor says which outputs the surface is on once it has shown it: drawn for one
+    // scale and shown on an output of another, it is drawn once more at once.
+    const bool placed = !p.entered.empty();
+    const int scale = p.scale();
+    if (!p.draw(frame, scale, paint)) {
         return false;
     }
-    std::memset(
-        buffer->pixels(), 0,
-        static_cast<std::size_t>(buffer->stride()) * static_cast<std::size_t>(frame.height));
-    paint({buffer->pixels(), frame.width, frame.height, buffer->stride()});
-    buffer->attach(p.surface.get());
-    wl_surface_damage(p.surface.get(), 0, 0, frame.width, frame.height);
-    wl_surface_commit(p.surface.get());
-    if (wl_display_flush(p.display.get()) < 0 && errno != EAGAIN) {
-        p.fail("the Wayland compositor went away");
-        return false;
+    if (!placed) {
+        if (!p.roundtrip()) {
+            p.fail("the Wayland compositor went away or did not answer");
+            return false;
+        }
+        if (p.scale() != scale && !p.draw(frame, p.scale(), paint)) {
+            return false;
+        }
     }
     return true;
 }

@@ -16,6 +16,11 @@ void WaylandDeleter::operator()(wl_compositor* object) const {
     wl_compositor_destroy(object);
 }
 
+void WaylandDeleter::operator()(wl_output* object) const {
+    // Bound at version 2, which has no release request.
+    wl_output_destroy(object);
+}
+
 void WaylandDeleter::operator()(wl_region* object) const {
     wl_region_destroy(object);
 }

@@ -5,6 +5,7 @@
 struct wl_buffer;
 struct wl_callback;
 struct wl_compositor;
+struct wl_output;
 struct wl_region;
 struct wl_registry;
 struct wl_shm;
@@ -19,6 +20,7 @@ struct WaylandDeleter {
     void operator()(wl_buffer* object) const;
     void operator()(wl_callback* object) const;
     void operator()(wl_compositor* object) const;
+    void operator()(wl_output* object) const;
     void operator()(wl_region* object) const;
     void operator()(wl_registry* object) const;
     void operator()(wl_shm* object) const;
