@@ -16,10 +16,13 @@
 
 // A native Wayland window that records what is typed into it: foot running `cat` on a raw
 // terminal, its bytes in a file the test reads back. Opened on a sway session, it takes the
-// focus, with the app_id given.
+// focus, with the app_id given. With `reportClicks`, the terminal also reports each mouse button
+// pressed in it ("\x1b[M" and three bytes), so the file shows the clicks it got too.
 class FootWindow {
   public:
-    explicit FootWindow(const SwaySession& sway, const std::string& appId = "foot") : sway_(sway) {
+    explicit FootWindow(const SwaySession& sway, const std::string& appId = "foot",
+                        bool reportClicks = false)
+        : sway_(sway) {
         const auto runtime = dir_.path() / "run";
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -30,7 +33,8 @@ class FootWindow {
         foot_ = std::make_unique<Process>(
             std::vector<std::string>{"foot", "--app-id", appId, "-o", "main.font=monospace:size=8",
                                      "sh", "-c",
-                                     "stty raw -echo && : > \"$1\" && exec cat >> \"$0\"",
+                                     std::string(reportClicks ? "printf '\\033[?1000h' && " : "") +
+                                         "stty raw -echo && : > \"$1\" && exec cat >> \"$0\"",
                                      output().string(), ready().string()},
             env, "", (dir_.path() / "foot.log").string());
     }

@@ -27,6 +27,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualPointer.h"
 
 namespace {
 
@@ -370,6 +371,40 @@ TEST_F(LayerShellBubble_, ComesUpOnTheOutputOfTheFocusedWindow) {
         << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
         << frame.height() << "; changed " << where.x() << "," << where.y() << " " << where.width()
         << "x" << where.height();
+}
+
+// A click on the bubble goes through it to the window below: the bubble takes no click.
+TEST_F(LayerShellBubble_, AClickOnTheBubbleReachesTheWindowBelow) {
+    const SwaySession own;
+    FootWindow window(own, "foot", true);
+    ASSERT_TRUE(window.waitFocused());
+    const auto pointer = VirtualPointer::open(own.waylandDisplay());
+    ASSERT_TRUE(pointer) << "no virtual pointer on sway";
+    const auto clicks = [&] {
+        int count = 0;
+        const std::string text = window.text();
+        for (auto at = text.find("\x1b[M"); at != std::string::npos;
+             at = text.find("\x1b[M", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+
+    prefs.setString(PrefKey::bubbleStyle, "comic");
+    OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(own.waylandDisplay()), focusOn(own));
+    bubble.show("Click through me");
+    ASSERT_TRUE(bubble.isVisible());
+    const QRect frame = bubble.frame();
+    // Once the bubble is on the screen, a click in its middle.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QImage shot = screenshot("click", &own);
+        return !shot.isNull() && whitePixels(shot, frame) > frame.width() * frame.height() / 4;
+    }));
+    ASSERT_TRUE(pointer->clickAt(frame.center().x(), frame.center().y(), 1280, 720));
+    // foot reports the press and the release.
+    EXPECT_TRUE(processEventsUntil([&] { return clicks() >= 2; }, 5000))
+        << "foot got no click through the bubble";
+    EXPECT_TRUE(bubble.isVisible());
 }
 
 }  // namespace
