@@ -127,6 +127,8 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
             if (!b.pasteboard) {
                 throw std::runtime_error("Talvex could not reach the Wayland clipboard.");
             }
+            // For the terminals that paste it (Shift+Insert), also those on XWayland.
+            b.primary = WaylandPasteboard::open("", {}, WaylandPasteboard::Selection::primary);
             break;
         default: {
             const auto found = choices.byConcern.find(Concern::clipboard);

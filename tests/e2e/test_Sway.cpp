@@ -167,4 +167,46 @@ TEST_F(SwayDictation, TheFirstLaunchWindowsAreNativeWaylandWindowsThatTakeTheKey
         << "no focused native window \"Choose your keys\"";
 }
 
+// sway with XWayland: the focused window is an X11 application (xterm, which pastes the primary
+// selection with Shift+Insert). The keys go through the virtual keyboard, the text through the
+// primary selection of wlr data control, which sway hands to XWayland's PRIMARY.
+class SwayXWaylandDictation : public E2ETest {
+  protected:
+    SwaySession sway{"xwayland enable"};
+    std::unique_ptr<VirtualKeyboard> keyboard = VirtualKeyboard::open(sway.waylandDisplay());
+};
+
+TEST_F(SwayXWaylandDictation, ThePhraseLandsInAnXWaylandTerminal) {
+    ASSERT_TRUE(keyboard);
+    TalvexSession::Options options;
+    options.extraEnv = sway.env();
+    auto& s = start(options);
+    ASSERT_TRUE(s.waitUntilReady()) << "talvex did not get ready";
+
+    // xterm started by sway, as sway's user: XWayland lets only that user in. It writes what it
+    // gets into sway's runtime folder.
+    const auto shared = std::filesystem::path(sway.waylandDisplay()).parent_path();
+    const auto typed = shared / "xterm-typed";
+    const auto ready = shared / "xterm-ready";
+    ASSERT_EQ(sway.swaymsg({"exec", "xterm -e sh -c 'stty raw -echo && : > " + ready.string() +
+                                        " && exec cat >> " + typed.string() + "'"}),
+              0);
+    ASSERT_TRUE(TalvexSession::waitUntil(
+        [&] {
+            const auto tree = session->dir() / "tree.json";
+            sway.swaymsg({"-t", "get_tree", "-r"}, tree.string());
+            return TalvexSession::read(tree).find("\"class\": \"XTerm\"") != std::string::npos &&
+                   std::filesystem::exists(ready);
+        },
+        15000))
+        << "no xterm on XWayland";
+
+    constexpr std::uint32_t rightAlt = TalvexSession::rightAlt;
+    s.dictate([&] { keyboard->key(rightAlt, true); }, [&] { keyboard->key(rightAlt, false); });
+    EXPECT_TRUE(TalvexSession::waitUntil(
+        [&] { return TalvexSession::read(typed).find(phrase) != std::string::npos; }, 30000))
+        << "xterm got: " << TalvexSession::read(typed);
+    EXPECT_NE(s.log().find("keys=shift+insert"), std::string::npos);
+}
+
 }  // namespace

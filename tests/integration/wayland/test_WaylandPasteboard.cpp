@@ -46,20 +46,28 @@ class WaylandPasteboardTest : public SwayFixture {
         env["XDG_RUNTIME_DIR"] = runtime.string();
     }
 
-    // Another application copies `data` as `type` (wl-copy, kept running to serve it).
-    void copy(const std::string& type, const std::string& data) {
+    // Another application copies `data` as `type` (wl-copy, kept running to serve it), to the
+    // clipboard or with `primary` to the primary selection.
+    void copy(const std::string& type, const std::string& data, bool primary = false) {
         const auto file = dir.path() / ("copy-" + std::to_string(copies.size()));
         std::ofstream(file, std::ios::binary) << data;
         copies.push_back(std::make_unique<Process>(
-            std::vector<std::string>{"sh", "-c", "exec wl-copy --foreground --type \"$0\" < \"$1\"",
+            std::vector<std::string>{"sh", "-c",
+                                     std::string("exec wl-copy --foreground ") +
+                                         (primary ? "--primary " : "") + "--type \"$0\" < \"$1\"",
                                      type, file.string()},
             env));
     }
 
-    // What another application reads as `type` (wl-paste); none when that fails.
-    std::optional<std::string> paste(const std::string& type) {
+    // What another application reads as `type` (wl-paste) from the clipboard, or with `primary`
+    // from the primary selection; none when that fails.
+    std::optional<std::string> paste(const std::string& type, bool primary = false) {
         const auto out = dir.path() / "pasted";
-        if (Process::run({"wl-paste", "--no-newline", "--type", type}, env, out.string()) != 0) {
+        std::vector<std::string> args{"wl-paste", "--no-newline", "--type", type};
+        if (primary) {
+            args.insert(args.begin() + 1, "--primary");
+        }
+        if (Process::run(args, env, out.string()) != 0) {
             return std::nullopt;
         }
         return readFile(out);
@@ -244,6 +252,38 @@ TEST_F(WaylandPasteboardTest, ClearingEmptiesTheClipboardInOneChange) {
 
 TEST(WaylandPasteboard, NoneWithoutACompositor) {
     EXPECT_EQ(WaylandPasteboard::open("/nonexistent/wayland-9"), nullptr);
+}
+
+// The primary selection is a pasteboard of its own: what is written there is read there, and
+// the clipboard is left alone, both ways.
+TEST_F(WaylandPasteboardTest, ThePrimarySelectionIsAPasteboardOfItsOwn) {
+    const auto clipboard = open();
+    const auto primary =
+        WaylandPasteboard::open(sway->waylandDisplay(), {}, WaylandPasteboard::Selection::primary);
+    ASSERT_TRUE(clipboard);
+    ASSERT_TRUE(primary);
+
+    const std::int64_t first = clipboard->changeCount();
+    copy("text/plain", "on the clipboard");
+    ASSERT_TRUE(waitForChange(*clipboard, first));
+    const std::int64_t before = primary->changeCount();
+    PasteboardItem item;
+    item.setString("for Shift+Insert", PasteboardTypeString);
+    ASSERT_TRUE(primary->writeObjects({item}));
+    EXPECT_NE(primary->changeCount(), before);
+    EXPECT_EQ(paste("text/plain", true), "for Shift+Insert");
+    EXPECT_EQ(paste("text/plain"), "on the clipboard");
+
+    // Another application's selection of text reaches the primary pasteboard only.
+    const std::int64_t clipboardChanges = clipboard->changeCount();
+    const std::int64_t primaryChanges = primary->changeCount();
+    copy("text/plain", "selected elsewhere", true);
+    ASSERT_TRUE(waitForChange(*primary, primaryChanges));
+    const auto items = primary->pasteboardItems();
+    ASSERT_TRUE(items && items->size() == 1);
+    EXPECT_EQ((*items)[0]->dataForType("text/plain"), "selected elsewhere");
+    EXPECT_EQ(clipboard->changeCount(), clipboardChanges);
+    EXPECT_EQ(paste("text/plain"), "on the clipboard");
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ struct Source {
 
 class WaylandPasteboard::Core {
   public:
-    Core(wl_display* display, Limits limits) : display_(display), limits_(limits) {}
+    Core(wl_display* display, Limits limits, Selection selection)
+        : display_(display), limits_(limits), selection_(selection) {}
 
     ~Core() {
         stop();
@@ -107,8 +108,10 @@ class WaylandPasteboard::Core {
     bool start() {
         wl_registry* registry = wl_display_get_registry(display_);
         wl_registry_add_listener(registry, &registryListener, this);
-        const bool found =
-            wl_display_roundtrip(display_) >= 0 && seat_ != nullptr && manager_ != nullptr;
+        const bool found = wl_display_roundtrip(display_) >= 0 && seat_ != nullptr &&
+                           manager_ != nullptr &&
+                           (selection_ == Selection::clipboard ||
+                            zwlr_data_control_manager_v1_get_version(manager_) >= 2);
         wl_registry_destroy(registry);
         if (!found) {
             return false;
@@ -185,7 +188,7 @@ class WaylandPasteboard::Core {
                     zwlr_data_control_source_v1_offer(source->proxy, s.type.c_str());
                 }
                 source->served = std::move(served);
-                zwlr_data_control_device_v1_set_selection(device_, source->proxy);
+                setSelection(source->proxy);
                 replaceSource(std::move(source));
                 // Our own selection event comes back before the round trip ends.
                 return wl_display_roundtrip(display_) >= 0;
@@ -196,7 +199,7 @@ class WaylandPasteboard::Core {
     bool clear() {
         return call<bool>(
             [this] {
-                zwlr_data_control_device_v1_set_selection(device_, nullptr);
+                setSelection(nullptr);
                 replaceSource(nullptr);
                 return wl_display_roundtrip(display_) >= 0;
             },
@@ -204,6 +207,14 @@ class WaylandPasteboard::Core {
     }
 
   private:
+    void setSelection(zwlr_data_control_source_v1* source) {
+        if (selection_ == Selection::primary) {
+            zwlr_data_control_device_v1_set_primary_selection(device_, source);
+        } else {
+            zwlr_data_control_device_v1_set_selection(device_, source);
+        }
+    }
+
     void wake() const {
         const char byte = 0;
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
@@ -424,22 +435,27 @@ class WaylandPasteboard::Core {
             found->second.types.emplace_back(mimeType);
         }
     }
+    // Each pasteboard keeps the offers of its own selection and drops the other's.
+    void announced(Selection which, zwlr_data_control_offer_v1* proxy) {
+        if (which == selection_) {
+            selection(proxy);
+        } else if (proxy != nullptr && proxy != current_) {
+            offers_.erase(proxy);
+            zwlr_data_control_offer_v1_destroy(proxy);
+        }
+    }
+
     static void deviceSelection(void* data, zwlr_data_control_device_v1*,
                                 zwlr_data_control_offer_v1* proxy) {
-        static_cast<Core*>(data)->selection(proxy);
+        static_cast<Core*>(data)->announced(Selection::clipboard, proxy);
     }
     static void deviceFinished(void* data, zwlr_data_control_device_v1*) {
         log("clipboard: the compositor ended data control");
         static_cast<Core*>(data)->selection(nullptr);
     }
-    // The primary selection has its own pasteboard; its offers are not kept.
     static void primarySelection(void* data, zwlr_data_control_device_v1*,
                                  zwlr_data_control_offer_v1* proxy) {
-        auto& core = *static_cast<Core*>(data);
-        if (proxy != nullptr && proxy != core.current_) {
-            core.offers_.erase(proxy);
-            zwlr_data_control_offer_v1_destroy(proxy);
-        }
+        static_cast<Core*>(data)->announced(Selection::primary, proxy);
     }
     static void sourceSend(void* data, zwlr_data_control_source_v1* proxy, const char* mimeType,
                            std::int32_t fd) {
@@ -458,6 +474,7 @@ class WaylandPasteboard::Core {
 
     wl_display* display_;
     const Limits limits_;
+    const Selection selection_;
     wl_seat* seat_ = nullptr;
     zwlr_data_control_manager_v1* manager_ = nullptr;
     zwlr_data_control_device_v1* device_ = nullptr;
@@ -581,15 +598,17 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::open(const std::string& di
 }
 
 std::unique_ptr<WaylandPasteboard> WaylandPasteboard::open(const std::string& display,
-                                                           Limits limits) {
+                                                           Limits limits, Selection selection) {
     wl_display* connection = wl_display_connect(display.empty() ? nullptr : display.c_str());
     if (connection == nullptr) {
         log("clipboard: no Wayland compositor to connect to");
         return nullptr;
     }
-    auto core = std::make_shared<Core>(connection, limits);
+    auto core = std::make_shared<Core>(connection, limits, selection);
     if (!core->start()) {
-        log("clipboard: the compositor offers no data control");
+        log(selection == Selection::primary
+                ? "primary selection: the compositor's data control has no primary selection"
+                : "clipboard: the compositor offers no data control");
         return nullptr;
     }
     return std::make_unique<WaylandPasteboard>(std::move(core));

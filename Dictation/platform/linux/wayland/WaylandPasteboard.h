@@ -15,9 +15,13 @@
 // after our own write identifies it) and hands readers a pipe from the current owner. Every type
 // the owner offers is listed and read byte for byte; the plain text is also offered under its
 // aliases (text/plain;charset=utf-8, text/plain, STRING, TEXT) and the marker types bring the
-// clipboard managers' "secret" hint, as on X11.
+// clipboard managers' "secret" hint, as on X11. The primary selection (what terminals paste
+// with Shift+Insert) is a pasteboard of its own, where the compositor's data control has it
+// (version 2).
 class WaylandPasteboard final : public Pasteboard {
   public:
+    enum class Selection { clipboard, primary };
+
     struct Limits {
         std::chrono::milliseconds readStep{1000};     // longest wait for each answer of an owner
         std::chrono::milliseconds readBudget{15000};  // longest read of one type
@@ -28,9 +32,10 @@ class WaylandPasteboard final : public Pasteboard {
     };
 
     // Connects to `display` ("" = $WAYLAND_DISPLAY); null, with a log line, when there is no
-    // compositor or it offers no wlr data control.
+    // compositor or it offers no wlr data control (of version 2, for the primary selection).
     static std::unique_ptr<WaylandPasteboard> open(const std::string& display = "");
-    static std::unique_ptr<WaylandPasteboard> open(const std::string& display, Limits limits);
+    static std::unique_ptr<WaylandPasteboard> open(const std::string& display, Limits limits,
+                                                   Selection selection = Selection::clipboard);
     ~WaylandPasteboard() override;
     WaylandPasteboard(const WaylandPasteboard&) = delete;
     WaylandPasteboard& operator=(const WaylandPasteboard&) = delete;
