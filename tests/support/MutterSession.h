@@ -20,9 +20,10 @@
 
 // A private headless Mutter (GNOME's compositor) with one 1280x720 virtual monitor and XWayland,
 // on a session bus of its own (a dbus-daemon the fixture starts), in a runtime folder of its own
-// (0700). Mutter starts XWayland itself and picks a free display number; the fixture learns it,
-// with the X authority file, from the environment Mutter gives the one command it runs in its
-// session (a shell that writes its environment down and then waits). Everything it started is
+// (0700). Mutter 43 starts XWayland at once (not on demand) on the first free display number and
+// keeps the next one for its own services; the fixture learns the public one, with the X
+// authority file XWayland requires, from the environment Mutter gives the one command it runs in
+// its session (a shell that writes its environment down and then waits). Everything it started is
 // stopped by process id when it goes: the waiting shell, Mutter, whatever Mutter left running
 // (XWayland) and the bus.
 class MutterSession {
