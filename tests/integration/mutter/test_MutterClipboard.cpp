@@ -59,6 +59,10 @@ class MutterClipboard : public ::testing::Test {
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         // Qt finds the display by its absolute path; its own files go to a folder of its own.
         env["XDG_RUNTIME_DIR"] = runtime.string();
+        // The peer stands for another application: under AddressSanitizer, the Wayland proxies
+        // its toolkit leaves at exit are no leak of ours.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
         // Our X connection authenticates to XWayland as its clients do.
         ::setenv("XAUTHORITY", session.xAuthority().c_str(), 1);
         board = X11Pasteboard::open(session.x11Display());
