@@ -261,4 +261,12 @@ std::vector<std::string> limitLines(const Choices& choices) {
     return lines;
 }
 
+std::optional<std::string> previewPlace(const Choices& choices) {
+    if (choices.backend(Concern::bubble) == Backend::tray) {
+        return "On this desktop the live preview shows in the tray icon's tooltip, not in a "
+               "bubble.";
+    }
+    return std::nullopt;
+}
+
 }  // namespace PlatformBackends

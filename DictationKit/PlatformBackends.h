@@ -103,4 +103,9 @@ std::string label(Concern concern);
 // One line per concern served by nothing, "Paste keys: <reason>", for the Permissions window.
 std::vector<std::string> limitLines(const Choices& choices);
 
+// Where the live preview shows when it is not a bubble, for Settings beside the preview and
+// bubble rows: "On this desktop the live preview shows in the tray icon's tooltip, not in a
+// bubble." for the tray; nothing otherwise.
+std::optional<std::string> previewPlace(const Choices& choices);
+
 }  // namespace PlatformBackends

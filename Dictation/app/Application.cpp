@@ -137,19 +137,19 @@ struct Application::Parts {
 
 Application::Application(ApplicationViews views, const PlatformBackends::Choices& choices)
     : views_(std::move(views)),
-      parts_(std::make_unique<Parts>(main_, registry_, choices)),
       tray_([this](const MenuAction& action) {
           // After the menu has closed, outside the menu's own signal.
           main_.async([this, action] { act(action); });
-      }) {
+      }),
+      parts_(std::make_unique<Parts>(main_, registry_, choices)) {
     Parts& p = *parts_;
     p.appWindows =
         std::make_shared<QtAppWindows>(p.alerts, *p.onDevice, [this] { openPermissions(); });
     p.app = DictationController::create(
         {main_, p.prefs, std::make_shared<Hotkey>(p.prefs, p.taps, main_),
          std::make_shared<Hotkey>(effectiveWriteKeyCode(p.prefs), p.taps, main_), p.recorder,
-         p.whisperQueue, views_.livePreview(main_, p.prefs), p.paster, p.permissions, p.workspace,
-         p.sounds, p.appWindows, p.keyCache, p.onDevice, p.providers});
+         p.whisperQueue, views_.livePreview(main_, p.prefs, tray_), p.paster, p.permissions,
+         p.workspace, p.sounds, p.appWindows, p.keyCache, p.onDevice, p.providers});
 
     QtStartupWindows::Views windowViews{
         [this](CleanupEngine engine) { return views_.firstRunKey(*context_, engine); },

@@ -56,9 +56,10 @@ class Application {
     ApplicationViews views_;
     QtMainQueue main_;
     WindowRegistry registry_;
+    // Before the parts: the live preview may show in its tooltip until the controller goes.
+    TrayIcon tray_;
     std::unique_ptr<Parts> parts_;
     std::unique_ptr<AppContext> context_;
-    TrayIcon tray_;
     bool refreshPending_ = false;
     // The status lines for scripts and tests ($TALVEX_STATUS_FILE), when asked for.
     std::unique_ptr<StatusTrace> statusTrace_;

@@ -39,6 +39,7 @@ class NoFocusWorkspace final : public Workspace {
   public:
     explicit NoFocusWorkspace(std::shared_ptr<Workspace> opener) : opener_(std::move(opener)) {}
     std::optional<FocusTarget> frontmostApplication() override { return std::nullopt; }
+    bool tellsFocus() const override { return false; }
     bool activate(std::int32_t) override { return false; }
     bool hasApplication(std::int32_t) override { return false; }
     bool open(const std::string& urlOrPath) override { return opener_->open(urlOrPath); }

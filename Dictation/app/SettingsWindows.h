@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QWidget>
 
@@ -29,6 +31,8 @@ struct SettingsWindows {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ThisApplication> thisApplication;
     std::shared_ptr<LocalModelSource> localModel;
+    // Where the live preview shows on this desktop when it is not a bubble, for Settings.
+    std::optional<std::string> previewPlace;
 
     // The controller as the settings windows see it; its report action queues report().
     std::shared_ptr<SettingsController> controller() const;

@@ -57,10 +57,25 @@ void TrayIcon::update(const std::vector<MenuRow>& rows, MenuBarIcon icon, bool f
         return;
     }
     if (!rows_.empty()) {
-        const QString status = QString::fromStdString(rows_.front().title);
-        tray_.setToolTip(status);
-        menu_.setWindowTitle(status);
+        if (!previewing_) {
+            tray_.setToolTip(status());
+        }
+        menu_.setWindowTitle(status());
     }
+}
+
+void TrayIcon::showPreview(const std::string& text) {
+    previewing_ = true;
+    tray_.setToolTip(QString::fromStdString(text));
+}
+
+void TrayIcon::endPreview() {
+    previewing_ = false;
+    tray_.setToolTip(status());
+}
+
+QString TrayIcon::status() const {
+    return rows_.empty() ? QString() : QString::fromStdString(rows_.front().title);
 }
 
 void TrayIcon::build(QMenu& menu, const std::vector<MenuRow>& rows) {

@@ -35,6 +35,7 @@
 #include "Dictation/preview/AppLivePreview.h"
 #include "Dictation/preview/NoLivePreview.h"
 #include "Dictation/preview/OverlayPreviewBubble.h"
+#include "Dictation/preview/ToolTipPreviewBubble.h"
 #include "DictationKit/CommandLine.h"
 #include "DictationKit/PlatformBackends.h"
 
@@ -50,10 +51,14 @@ int tell(const std::string& text, int code) {
     return code;
 }
 
-// The settings window and the report on the running application.
-SettingsWindows settingsWindows(AppContext& c) {
-    return {c.main,      c.prefs,           c.app,       c.startup, c.keys, c.models,
-            c.workspace, c.thisApplication, c.localModel};
+// The settings window and the report on the running application, saying where the preview
+// shows on this desktop when it is not a bubble.
+SettingsWindows settingsWindows(AppContext& c, std::optional<std::string> previewPlace) {
+    return {c.main,       c.prefs,
+            c.app,        c.startup,
+            c.keys,       c.models,
+            c.workspace,  c.thisApplication,
+            c.localModel, std::move(previewPlace)};
 }
 
 // The onboarding windows on the running application. The hotkeys window's settings model
@@ -89,11 +94,14 @@ std::optional<OverlayPreviewBubble::FocusedArea> focusedArea() {
 }
 
 // The views of the other windows. The bubble never takes the focus: an override-redirect X11
-// window, or a layer surface on a Wayland compositor; with neither it is not shown.
-ApplicationViews views(PlatformBackends::Backend bubble) {
+// window, or a layer surface on a Wayland compositor; on a desktop with neither (GNOME) its texts
+// show in the tray icon's tooltip.
+ApplicationViews views(const PlatformBackends::Choices& backends) {
+    const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
+    const std::optional<std::string> previewPlace = PlatformBackends::previewPlace(backends);
     ApplicationViews views;
-    views.livePreview = [bubble](MainQueue& main,
-                                 PreferenceStore& prefs) -> std::shared_ptr<LivePreview> {
+    views.livePreview = [bubble](MainQueue& main, PreferenceStore& prefs,
+                                 PreviewToolTip& toolTip) -> std::shared_ptr<LivePreview> {
         switch (bubble) {
             case PlatformBackends::Backend::x11: {
                 auto compositing = std::make_shared<X11Compositing>();
@@ -104,12 +112,17 @@ ApplicationViews views(PlatformBackends::Backend bubble) {
                 return makeAppLivePreview(main, prefs,
                                           std::make_unique<OverlayPreviewBubble>(
                                               prefs, LayerShellOverlay::open(), focusedArea));
+            case PlatformBackends::Backend::tray:
+                return makeAppLivePreview(main, prefs,
+                                          std::make_unique<ToolTipPreviewBubble>(toolTip));
             default:
                 return std::make_shared<NoLivePreview>();
         }
     };
-    views.settings = [](AppContext& c) { return settingsWindows(c).settings(); };
-    views.reportProblem = [](AppContext& c) { settingsWindows(c).report(); };
+    views.settings = [previewPlace](AppContext& c) {
+        return settingsWindows(c, previewPlace).settings();
+    };
+    views.reportProblem = [](AppContext& c) { settingsWindows(c, std::nullopt).report(); };
     views.firstRunKey = [](AppContext& c, CleanupEngine e) { return onboarding(c).firstRunKey(e); };
     views.hotkeys = [](AppContext& c) { return onboarding(c).hotkeys(); };
     views.permissions = [](AppContext& c) { return onboarding(c).permissionsView(); };
@@ -137,7 +150,6 @@ int main(int argc, char** argv) {
 
     const PlatformBackends::SessionFacts session = PlatformSession::detect();
     const PlatformBackends::Choices backends = PlatformBackends::choose(session);
-    const PlatformBackends::Backend bubble = backends.backend(PlatformBackends::Concern::bubble);
     // The user's own choice of Qt platform wins (an empty one counts as none).
     const char* userPlatform = std::getenv("QT_QPA_PLATFORM");
     if (userPlatform == nullptr || *userPlatform == '\0') {
@@ -167,7 +179,7 @@ int main(int argc, char** argv) {
     QuitOnSignal quitOnSignal;
     int code = 0;
     try {
-        Application application(views(bubble), backends);
+        Application application(views(backends), backends);
         const TriggerServer triggers(TriggerSocket::defaultPath(BuildInfo::appId),
                                      [&application](const Trigger::Request& request) {
                                          return application.trigger(request);

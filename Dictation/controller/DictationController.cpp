@@ -190,7 +190,8 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
         finish({Status::Kind::copiedNoAccessibility});
         return;
     }
-    if (!PasteFocus::same(pasteTarget, workspace_->frontmostApplication())) {
+    if (!PasteFocus::unchanged(pasteTarget, workspace_->frontmostApplication(),
+                               workspace_->tellsFocus())) {
         paster_->copy(shaped);
         log("paste skipped: focus changed since the hotkey was released; text left on the "
             "clipboard");

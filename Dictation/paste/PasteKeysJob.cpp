@@ -15,7 +15,9 @@ PasteKeysRun runPasteKeys(const PasteKeysDevices& services,
 
     const std::int64_t focusStart = clock.nowMs();
     services.main.sync([&] {
-        run.sameFocus = PasteFocus::same(target, services.workspace->frontmostApplication());
+        Workspace& workspace = *services.workspace;
+        run.sameFocus =
+            PasteFocus::unchanged(target, workspace.frontmostApplication(), workspace.tellsFocus());
     });
     run.focusMs = clock.nowMs() - focusStart;
     if (!run.sameFocus) {

@@ -7,6 +7,7 @@
 #include "Dictation/platform/Pasteboard.h"
 #include "Dictation/platform/Workspace.h"
 #include "DictationKit/ClipboardMarkers.h"
+#include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteMethod.h"
 #include "DictationKit/Weakly.h"
 
@@ -55,7 +56,11 @@ void SystemPaster::paste(const std::string& text, const std::optional<FocusTarge
 
     const auto front = services_.workspace->frontmostApplication();
     const auto appId = front ? front->appId : std::nullopt;
-    job->rdp = PasteTiming::isRDP(appId);
+    const PasteFocus::Route route = PasteFocus::route(appId, services_.workspace->tellsFocus());
+    job->rdp = route.rdp;
+    if (route.note) {
+        log(*route.note);
+    }
     // The Remote Desktop path paces itself by the client's reads and does not use its timing.
     job->timing = job->rdp ? rdpPasteTiming(prefs) : localPasteTiming(prefs);
     job->method = pasteMethod(appId, storedRDPPasteKeys(prefs));

@@ -13,6 +13,9 @@ class Workspace {
     // The application whose window has the focus; none when no window has it (or there is no
     // window manager to say).
     virtual std::optional<FocusTarget> frontmostApplication() = 0;
+    // Whether this desktop tells which application has the focus at all: when it does not,
+    // frontmostApplication() is always none and says nothing about the focus. Most desktops do.
+    virtual bool tellsFocus() const { return true; }
     // Asks the application with that process identifier to come to the front; it may do so some
     // milliseconds later, or not at all. False when no window of it was found.
     virtual bool activate(std::int32_t pid) = 0;

@@ -175,6 +175,11 @@ SettingsView::SettingsView(std::shared_ptr<SettingsModel> model,
 
 SettingsView::~SettingsView() = default;
 
+void SettingsView::showPreviewPlace(const std::string& text) {
+    previewPlace_->setText(qt(text));
+    previewPlace_->show();
+}
+
 QSize SettingsView::sizeHint() const {
     return {windowWidth, idealWindowHeight};
 }
@@ -281,6 +286,10 @@ QWidget* SettingsView::generalSection() {
         const auto raw = bubbleStyle_->itemData(index).toString().toStdString();
         model_->setBubbleStyle(fromRaw<BubbleStyle>(raw).value_or(BubbleStyle::comic));
     });
+    previewPlace_ = secondaryCaption(box);
+    previewPlace_->setObjectName(QStringLiteral("previewPlace"));
+    previewPlace_->hide();
+    form->addRow(previewPlace_);
 
     launchAtLogin_ = toggle("Launch at login", "launchAtLogin", box);
     connect(launchAtLogin_, &QCheckBox::toggled, this,

@@ -43,6 +43,10 @@ class SettingsView final : public QWidget {
 
     SettingsModel& model() { return *model_; }
 
+    // Says under the live preview and bubble rows where the preview shows on this desktop when
+    // it is not a bubble (hidden until then).
+    void showPreviewPlace(const std::string& text);
+
     // The speech model picker's entry for `model`: its short name, with " (downloads)" while its
     // file is missing and, once measured, what it costs on this machine ("Base English — 0.3 s
     // per second of speech"); and the detail under the picker ("fast, 148 MB").
@@ -82,6 +86,7 @@ class SettingsView final : public QWidget {
     QComboBox* hotkey_ = nullptr;
     QComboBox* speechModel_ = nullptr;
     QLabel* modelDetail_ = nullptr;
+    QLabel* previewPlace_ = nullptr;
     QLabel* status_ = nullptr;
     QCheckBox* sounds_ = nullptr;
     QCheckBox* livePreview_ = nullptr;

@@ -101,6 +101,7 @@ class TimedDesktop final : public Workspace, public ThisApplication {
         }
         return apps_.at(*front_);
     }
+    bool tellsFocus() const override { return focusKnown; }
     bool activate(std::int32_t pid) override {
         activations.push_back(pid);
         if (apps_.count(pid) == 0) {
@@ -128,6 +129,8 @@ class TimedDesktop final : public Workspace, public ThisApplication {
 
     // How long activations take to show; `never` for never.
     std::int64_t selfDelayMs = 20;
+    // False for a desktop that does not tell which application has the focus.
+    bool focusKnown = true;
     std::int64_t targetDelayMs = 30;
     bool mainWindow = false;
     // How long asking for the frontmost application takes.

@@ -19,6 +19,7 @@ class FakeWorkspace final : public Workspace {
         ++frontmostQueries;
         return frontmost;
     }
+    bool tellsFocus() const override { return focusKnown; }
     bool activate(std::int32_t pid) override {
         std::lock_guard lock(mutex);
         activations.push_back(pid);
@@ -45,6 +46,8 @@ class FakeWorkspace final : public Workspace {
 
     std::mutex mutex;
     std::optional<FocusTarget> frontmost;
+    // False for a desktop that does not tell which application has the focus.
+    bool focusKnown = true;
     // Applications that activate() finds.
     std::vector<FocusTarget> running;
     bool activationMakesFrontmost = true;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,17 +17,22 @@
 
 // A native Wayland window that records what is typed into it: foot running `cat` on a raw
 // terminal, its bytes in a file the test reads back. Opened on a sway session, it takes the
-// focus, with the app_id given. With `reportClicks`, the terminal also reports each mouse button
+// focus, with the app_id given; on another compositor, `sessionEnv` reaches its display (with an
+// absolute WAYLAND_DISPLAY). With `reportClicks`, the terminal also reports each mouse button
 // pressed in it ("\x1b[M" and three bytes), so the file shows the clicks it got too.
 class FootWindow {
   public:
     explicit FootWindow(const SwaySession& sway, const std::string& appId = "foot",
                         bool reportClicks = false)
-        : sway_(sway) {
+        : FootWindow(sway.env(), appId, reportClicks) {
+        sway_ = &sway;
+    }
+    explicit FootWindow(std::map<std::string, std::string> sessionEnv,
+                        const std::string& appId = "foot", bool reportClicks = false) {
         const auto runtime = dir_.path() / "run";
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        auto env = sway.env();
+        auto env = std::move(sessionEnv);
         env["XDG_RUNTIME_DIR"] = runtime.string();
         env["HOME"] = dir_.path().string();
         std::ofstream{output()};
@@ -44,13 +50,29 @@ class FootWindow {
 
     pid_t pid() const { return foot_->pid(); }
 
-    // Waits until sway's tree shows the window focused.
+    // Waits until the terminal is in raw mode, ready for keys.
+    bool waitReady(int timeoutMs = 10000) const {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!std::filesystem::exists(ready())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // Waits until sway's tree shows the window focused (on sway only).
     bool waitFocused(int timeoutMs = 10000) const {
+        if (sway_ == nullptr) {
+            return false;
+        }
         const auto tree = dir_.path() / "tree.json";
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            sway_.swaymsg({"-t", "get_tree", "-r"}, tree.string());
+            sway_->swaymsg({"-t", "get_tree", "-r"}, tree.string());
             std::ifstream in(tree);
             const auto json = nlohmann::json::parse(in, nullptr, false);
             // Focused, and its terminal in raw mode.
@@ -103,7 +125,7 @@ class FootWindow {
     std::filesystem::path output() const { return dir_.path() / "typed"; }
     std::filesystem::path ready() const { return dir_.path() / "ready"; }
 
-    const SwaySession& sway_;
+    const SwaySession* sway_ = nullptr;
     TempDir dir_;
     std::unique_ptr<Process> foot_;
 };

@@ -259,6 +259,35 @@ TEST_F(TrayIconTest, ANewStatusAloneKeepsTheEntries) {
     EXPECT_NE(find(menu, "Paste raw instead"), nullptr);
 }
 
+// On a desktop with no bubble the live preview borrows the tooltip: a new status meanwhile does
+// not take it back, and the end of the preview gives back the newest status.
+TEST_F(TrayIconTest, ThePreviewBorrowsTheTooltipAndGivesBackTheNewestStatus) {
+    MenuState state = ready();
+    tray.update(menuRows(state), MenuBarIcon::idle);
+    ASSERT_EQ(tray.trayIcon().toolTip(), "Ready");
+
+    PreviewToolTip& tip = tray;
+    tip.showPreview("Listening…");
+    EXPECT_EQ(tray.trayIcon().toolTip(), "Listening…");
+    state.status = Status{Status::Kind::recording};
+    tray.update(menuRows(state), MenuBarIcon::recording);
+    EXPECT_EQ(tray.trayIcon().toolTip(), "Listening…");
+    EXPECT_EQ(tray.menu().windowTitle(), "Recording…");
+    tip.showPreview("hello there");
+    EXPECT_EQ(tray.trayIcon().toolTip(), "hello there");
+
+    state.status = Status{Status::Kind::transcribing};
+    tray.update(menuRows(state), MenuBarIcon::busy);
+    tip.endPreview();
+    EXPECT_EQ(tray.trayIcon().toolTip(), tray.menu().actions()[0]->text());
+    EXPECT_EQ(tray.trayIcon().toolTip(), "Transcribing…");
+
+    // The status follows again.
+    state.status = Status{Status::Kind::ready};
+    tray.update(menuRows(state), MenuBarIcon::idle);
+    EXPECT_EQ(tray.trayIcon().toolTip(), "Ready");
+}
+
 TEST_F(TrayIconTest, SettingsTwiceGivesOneWindow) {
     WindowRegistry registry;
     tray.update(menuRows(ready()), MenuBarIcon::idle);

@@ -753,6 +753,17 @@ TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
     EXPECT_EQ(statusText(app->status.get()), focusChangedStatus);
 }
 
+// On a desktop that does not tell the focused application (GNOME) there is none to compare:
+// nothing says the focus moved, so the text is pasted.
+TEST_F(Controller, WhereTheFocusCannotBeKnownThePasteGoesAhead) {
+    workspace->focusKnown = false;
+    workspace->setFrontmost(std::nullopt);
+    dictate("hello world");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_TRUE(paster->copies.empty());
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+}
+
 TEST_F(Controller, PasteRawInstead) {
     // Nothing to paste yet: nothing happens, nothing is logged.
     app->pasteRawInstead();

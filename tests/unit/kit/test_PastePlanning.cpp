@@ -222,6 +222,54 @@ TEST(PasteFocus, SameNeedsBothTargetsWithEqualPidAndIdentifier) {
     }
 }
 
+TEST(PasteFocus, UnchangedIsSameWhereTheDesktopTellsTheFocusElseNothingSaysItMoved) {
+    const FocusTarget editor{42, "org.gnome.gedit"};
+    struct Case {
+        optional<FocusTarget> recorded;
+        optional<FocusTarget> now;
+        bool focusKnown;
+        bool unchanged;
+    };
+    const std::vector<Case> cases{
+        {editor, editor, true, true},
+        {editor, FocusTarget{43, "org.gnome.gedit"}, true, false},
+        {nullopt, nullopt, true, false},
+        {nullopt, nullopt, false, true},
+        // A desktop that cannot tell says nothing, whatever it answered.
+        {editor, nullopt, false, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(PasteFocus::unchanged(c.recorded, c.now, c.focusKnown), c.unchanged)
+            << "case " << i;
+    }
+}
+
+TEST(PasteFocus, RouteIsRemoteDesktopForItsClientsOnlyWhereTheFocusIsKnown) {
+    const std::string client = *PasteTiming::rdpAppIds.begin();
+    struct Case {
+        optional<std::string> appId;
+        bool focusKnown;
+        PasteFocus::Route route;
+    };
+    const PasteFocus::Route local{false, std::nullopt};
+    const PasteFocus::Route unknown{false, std::string(PasteFocus::unknownFocusNote)};
+    const std::vector<Case> cases{
+        {client, true, {true, std::nullopt}},
+        {"org.gnome.gedit", true, local},
+        {nullopt, true, local},
+        {nullopt, false, unknown},
+        {client, false, unknown},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(PasteFocus::route(cases[i].appId, cases[i].focusKnown), cases[i].route)
+            << "case " << i;
+    }
+    EXPECT_EQ(std::string(PasteFocus::unknownFocusNote),
+              "paste focus unknown: this desktop does not tell which application has the focus; "
+              "the local paste, not the Remote Desktop one");
+}
+
 TEST(PasteSteps, StepsLine) {
     using PasteSteps::Step;
     EXPECT_EQ(PasteSteps::line({{"pre", 3, 0}, {"save", 1, 0}, {"chord", 31, 0}}),

@@ -247,6 +247,35 @@ TEST(PlatformBackends, theWindowsFollowTheBubbleOntoXWaylandAndAreWaylandsOtherw
     }
 }
 
+TEST(PlatformBackends, saysWhereThePreviewShowsWhenItIsNoBubble) {
+    const struct {
+        std::string name;
+        SessionFacts facts;
+        bool tray;
+    } cases[] = {
+        {"GNOME: the tray", gnomeSession(), true},
+        {"GNOME with the bubble turned off",
+         with(gnomeSession(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "none"; }),
+         false},
+        {"X11", x11Session(), false},
+        {"sway: the layer shell", swaySession(), false},
+        {"KDE: the layer shell", kdeSession(), false},
+        {"sway told to use the tray",
+         with(swaySession(), [](SessionFacts& f) { f.overrides[Concern::bubble] = "tray"; }), true},
+    };
+    for (const auto& c : cases) {
+        const auto place = previewPlace(choose(c.facts));
+        if (c.tray) {
+            EXPECT_EQ(place,
+                      "On this desktop the live preview shows in the tray icon's tooltip, "
+                      "not in a bubble.")
+                << c.name;
+        } else {
+            EXPECT_EQ(place, std::nullopt) << c.name;
+        }
+    }
+}
+
 TEST(PlatformBackends, namesRoundTrip) {
     for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
                             Backend::dataControl, Backend::wlrDataControl, Backend::layerShell,

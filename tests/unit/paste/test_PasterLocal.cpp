@@ -2,6 +2,7 @@
 #include "Dictation/paste/HotkeyRelease.h"
 #include "Dictation/paste/PasteNotes.h"
 #include "DictationKit/PasteChord.h"
+#include "DictationKit/PasteFocus.h"
 #include "tests/unit/paste/PasterFixture.h"
 
 namespace {
@@ -55,6 +56,28 @@ TEST_F(PasterLocalTest, PostsTheCommandChordAfterThePasteDelay) {
     EXPECT_EQ(keys->posts().front().atMs, written + 50);
     EXPECT_EQ(keys->posts().back().atMs, written + 80);  // two 15 ms pauses
     EXPECT_EQ(result, PasteOutcome::pasted);
+}
+
+// Where the desktop does not tell the focused application (GNOME), no application is ever in
+// front and a Remote Desktop client there cannot be known: each paste says so once and takes
+// the local path, keys and all.
+TEST_F(PasterLocalTest, WhereTheFocusCannotBeKnownEachPasteSaysSoAndGoesLocal) {
+    workspace->focusKnown = false;
+    workspace->bringToFront(0);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        paste("text", std::nullopt);
+        waitForRead();
+        advance(1000);
+        EXPECT_EQ(result, PasteOutcome::pasted);
+        EXPECT_EQ(count(PasteFocus::unknownFocusNote), n);
+        EXPECT_EQ(count("paste rdp=false"), n);
+        EXPECT_EQ(count("paste rdp=true"), 0);
+    }
+    auto twice = PasteChord::steps(PasteMethod::cmdV);
+    const auto once = twice;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(postedSteps(), twice);
 }
 
 TEST_F(PasterLocalTest, HotkeyWaitByTheStartingKey) {

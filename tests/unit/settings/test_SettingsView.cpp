@@ -555,6 +555,20 @@ TEST_F(SettingsViewTest, LocalModelRowDownloadsAndChoosesModels) {
     EXPECT_EQ(label("localModelState"), "Qwen2.5 1.5B Instruct (1.1 GB): Not downloaded");
 }
 
+// Where the desktop has no bubble, a line under the preview rows says where the preview shows;
+// elsewhere there is no such line.
+TEST_F(SettingsViewTest, APreviewPlaceShowsUnderThePreviewRowsOnlyWhenGiven) {
+    open();
+    EXPECT_FALSE(shown("previewPlace"));
+    EXPECT_EQ(label("previewPlace"), "");
+
+    const std::string place =
+        "On this desktop the live preview shows in the tray icon's tooltip, not in a bubble.";
+    view->showPreviewPlace(place);
+    EXPECT_TRUE(shown("previewPlace"));
+    EXPECT_EQ(label("previewPlace"), place);
+}
+
 // Without a local model the availability line stays, as on a build without one.
 TEST_F(SettingsViewTest, WithoutALocalModelTheAvailabilityLineShows) {
     open();
