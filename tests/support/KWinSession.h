@@ -28,7 +28,7 @@ class KWinSession {
   public:
     explicit KWinSession(bool xwayland = false,
                          const std::map<std::string, std::string>& extraEnv = {})
-        : xwayland_(xwayland) {
+        : xwayland_(xwayland), extraEnv_(extraEnv) {
         const auto root = dir_.path();
         for (const char* sub : {"bin", "home", "run"}) {
             std::filesystem::create_directories(root / sub);
@@ -48,7 +48,7 @@ class KWinSession {
         if (!waitFor([&] { return busAnswers(); }, 10000)) {
             throw std::runtime_error("the private D-Bus session did not start");
         }
-        start(extraEnv);
+        start();
     }
     ~KWinSession() {
         kwin_.reset();
@@ -80,6 +80,12 @@ class KWinSession {
 
     // Ends KWin (by its process id), as when it crashes or the user's session ends; the bus stays.
     void stopKWin() { kwin_.reset(); }
+    // Starts KWin again after stopKWin(), on the same bus and socket name.
+    void restartKWin() {
+        kwin_.reset();
+        std::filesystem::remove(dir_.path() / "display");
+        start();
+    }
 
     // A D-Bus call to KWin on the private bus with dbus-send; its exit code. Its reply goes to
     // `outFile` when given.
@@ -90,7 +96,7 @@ class KWinSession {
     }
 
   private:
-    void start(const std::map<std::string, std::string>& extraEnv) {
+    void start() {
         const auto root = dir_.path();
         std::vector<std::string> argv{"env",
                                       "-i",
@@ -99,7 +105,7 @@ class KWinSession {
                                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
                                       "DBUS_SESSION_BUS_ADDRESS=" + address_,
                                       "QT_QPA_PLATFORM=offscreen"};
-        for (const auto& [name, value] : extraEnv) {
+        for (const auto& [name, value] : extraEnv_) {
             argv.push_back(name + "=" + value);
         }
         argv.insert(argv.end(),
@@ -189,6 +195,7 @@ class KWinSession {
 
     TempDir dir_;
     bool xwayland_;
+    std::map<std::string, std::string> extraEnv_;
     std::string address_;
     std::string display_;
     std::unique_ptr<Process> bus_;

@@ -202,4 +202,17 @@ TEST(KWinWorkspaceGone, KWinStoppingLeavesNoFrontmostApplicationAndOneLogLine) {
     EXPECT_NE(lines[0].find("KWin left the session bus"), std::string::npos);
 }
 
+TEST(KWinWorkspaceGone, AfterKWinRestartsTheScriptReportsAgain) {
+    KWinSession kwin;
+    KWinWorkspace workspace(nullptr, kwin.busAddress());
+    ASSERT_TRUE(eventually([&] { return workspace.reporting(); }));
+    kwin.restartKWin();
+    EXPECT_TRUE(eventually([&] { return workspace.reporting(); }));
+    WaylandTextWindow window(WAYLAND_TEXT_WINDOW, kwin.env(), "org.example.Again");
+    EXPECT_TRUE(eventually([&] {
+        return workspace.frontmostApplication() ==
+               FocusTarget{window.pid(), std::string("org.example.Again")};
+    }));
+}
+
 }  // namespace

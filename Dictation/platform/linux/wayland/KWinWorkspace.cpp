@@ -29,6 +29,8 @@ constexpr const char* focusPlugin = "talvex-focus";
 constexpr const char* activationPlugin = "talvex-activate";
 // KWin answers its D-Bus calls at once; a KWin that does not is treated as gone.
 constexpr int callTimeoutMs = 2000;
+constexpr guint focusRetryMs = 250;
+constexpr int focusAttemptsMax = 120;
 
 constexpr const char* introspection = R"XML(<node>
   <interface name="app.talvex.KWinWindows">
@@ -105,7 +107,10 @@ class KWinWorkspace::Bus {
         post(
             +[](gpointer data) -> gboolean {
                 auto* bus = static_cast<Bus*>(data);
-                bus->runScript(activationPlugin, bus->folder_ / "activate.js");
+                const auto problem = bus->runScript(activationPlugin, bus->folder_ / "activate.js");
+                if (!problem.empty()) {
+                    log("KWin did not activate a window: " + problem);
+                }
                 return G_SOURCE_REMOVE;
             },
             this);
@@ -122,7 +127,9 @@ class KWinWorkspace::Bus {
 
     bool connect();
     bool writeScripts();
-    void runScript(const char* plugin, const std::filesystem::path& file);
+    std::string runScript(const char* plugin, const std::filesystem::path& file);
+    void loadFocusScript();
+    void stopFocusRetry();
     void unloadScript(const char* plugin);
     GPtr<GVariant> callKWin(const char* path, const char* interface, const char* method,
                             GVariant* parameters, const GVariantType* reply, GError** error);
@@ -139,6 +146,9 @@ class KWinWorkspace::Bus {
     // The unique name of org.kde.KWin's owner; empty while KWin is not on the bus.
     std::string kwinOwner_;
     bool absenceLogged_ = false;
+    int focusAttempts_ = 0;
+    // The pending retry's source id; 0 when none.
+    guint focusRetry_ = 0;
 };
 
 bool KWinWorkspace::Bus::connect() {
@@ -193,10 +203,12 @@ void KWinWorkspace::Bus::unloadScript(const char* plugin) {
     GPtr<GError> error(rawError);
 }
 
-// Loads the script in `file` under the name `plugin` (replacing one loaded before) and runs it.
-void KWinWorkspace::Bus::runScript(const char* plugin, const std::filesystem::path& file) {
-    if (kwinOwner_.empty()) {
-        return;
+// Loads the script in `file` under the name `plugin` (replacing one loaded before) and runs it;
+// what went wrong, empty when it runs.
+std::string KWinWorkspace::Bus::runScript(const char* plugin, const std::filesystem::path& file) {
+    // Also after the connection closed, when sources still queued are drained.
+    if (!connection_ || kwinOwner_.empty()) {
+        return "KWin is not on the bus";
     }
     unloadScript(plugin);
     GError* rawError = nullptr;
@@ -209,9 +221,7 @@ void KWinWorkspace::Bus::runScript(const char* plugin, const std::filesystem::pa
         g_variant_get(loaded.get(), "(i)", &id);
     }
     if (id < 0) {
-        log(std::string("KWin did not load the script ") + plugin + " (" +
-            message(loadError.get()) + ")");
-        return;
+        return "not loaded: " + message(loadError.get());
     }
     // Each script is an object of its own: /Scripting/Script<id> on Plasma 6, /<id> on Plasma 5.
     for (const std::string& path :
@@ -221,7 +231,7 @@ void KWinWorkspace::Bus::runScript(const char* plugin, const std::filesystem::pa
             callKWin(path.c_str(), "org.kde.kwin.Script", "run", nullptr, nullptr, &rawError);
         GPtr<GError> runError(rawError);
         if (ran) {
-            return;
+            return {};
         }
     }
     // Neither object: start every loaded script.
@@ -229,9 +239,41 @@ void KWinWorkspace::Bus::runScript(const char* plugin, const std::filesystem::pa
     const auto started =
         callKWin("/Scripting", "org.kde.kwin.Scripting", "start", nullptr, nullptr, &rawError);
     GPtr<GError> startError(rawError);
-    if (!started) {
-        log(std::string("KWin did not run the script ") + plugin + " (" +
-            message(startError.get()) + ")");
+    return started ? std::string() : "not run: " + message(startError.get());
+}
+
+// KWin takes its bus name before its scripting object is there: the focus script is tried again
+// every `focusRetryMs` until it runs, for as long as the same KWin is on the bus.
+void KWinWorkspace::Bus::loadFocusScript() {
+    stopFocusRetry();
+    const std::string problem = runScript(focusPlugin, folder_ / "focus.js");
+    if (problem.empty() || kwinOwner_.empty() || !connection_) {
+        focusAttempts_ = 0;
+        return;
+    }
+    if (++focusAttempts_ >= focusAttemptsMax) {
+        log("focused window on KWin unknown: its script did not run (" + problem + ")");
+        return;
+    }
+    GSource* timer = g_timeout_source_new(focusRetryMs);
+    g_source_set_callback(
+        timer,
+        +[](gpointer bus) -> gboolean {
+            static_cast<Bus*>(bus)->focusRetry_ = 0;
+            static_cast<Bus*>(bus)->loadFocusScript();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    focusRetry_ = g_source_attach(timer, context_.get());
+    g_source_unref(timer);
+}
+
+void KWinWorkspace::Bus::stopFocusRetry() {
+    if (focusRetry_ != 0) {
+        if (GSource* timer = g_main_context_find_source_by_id(context_.get(), focusRetry_)) {
+            g_source_destroy(timer);
+        }
+        focusRetry_ = 0;
     }
 }
 
@@ -245,6 +287,7 @@ void KWinWorkspace::Bus::onKWin(const gchar* owner) {
         reports_.pendingActivation = 0;
     }
     if (owner == nullptr) {
+        stopFocusRetry();
         if (!absenceLogged_) {
             log(kwinOwner_.empty() ? "focused window unknown: KWin is not on the session bus"
                                    : "focused window unknown: KWin left the session bus");
@@ -255,7 +298,8 @@ void KWinWorkspace::Bus::onKWin(const gchar* owner) {
     }
     kwinOwner_ = owner;
     absenceLogged_ = false;
-    runScript(focusPlugin, folder_ / "focus.js");
+    focusAttempts_ = 0;
+    loadFocusScript();
 }
 
 void KWinWorkspace::Bus::onCall(const gchar* sender, const gchar* method, GVariant* parameters,
@@ -349,6 +393,7 @@ void KWinWorkspace::Bus::serve() {
             },
             this, nullptr);
         g_main_loop_run(loop_.get());
+        stopFocusRetry();
         unloadScript(activationPlugin);
         unloadScript(focusPlugin);
         g_bus_unwatch_name(watch);
