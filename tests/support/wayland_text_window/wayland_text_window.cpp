@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    // A steady cursor: screenshots of the screen around the window change only when it does.
+    QApplication::setCursorFlashTime(0);
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[1]));
     Field field(QString::fromLocal8Bit(argv[2]));
     field.setWindowTitle(QString::fromLocal8Bit(argv[1]));
