@@ -17,7 +17,8 @@
 #include "tests/support/TempDir.h"
 
 // A private headless KWin (kwin_wayland --virtual, one 1280x720 output) on a private D-Bus
-// session bus of its own, in its own runtime folder (0700) and HOME. Everything it started is
+// session bus of its own (or on the bus at `busAddress` when given), in its own runtime folder
+// (0700) and HOME. Everything it started is
 // stopped by process id when it goes.
 //
 // The installed kwin_wayland carries file capabilities that a container refuses to exec, so the
@@ -27,7 +28,8 @@
 class KWinSession {
   public:
     explicit KWinSession(bool xwayland = false,
-                         const std::map<std::string, std::string>& extraEnv = {})
+                         const std::map<std::string, std::string>& extraEnv = {},
+                         const std::string& busAddress = {})
         : xwayland_(xwayland), extraEnv_(extraEnv) {
         const auto root = dir_.path();
         for (const char* sub : {"bin", "home", "run"}) {
@@ -39,12 +41,17 @@ class KWinSession {
         ::chmod("/tmp/.X11-unix", 01777);
         std::filesystem::copy_file("/usr/bin/kwin_wayland", root / "bin" / "kwin_wayland");
 
-        address_ = "unix:path=" + (root / "bus").string();
-        std::ofstream(root / "bus.conf") << busConfig(root / "bus");
-        bus_ = std::make_unique<Process>(
-            std::vector<std::string>{"dbus-daemon", "--config-file=" + (root / "bus.conf").string(),
-                                     "--nofork", "--nopidfile"},
-            std::map<std::string, std::string>{}, "", (root / "bus.log").string());
+        if (!busAddress.empty()) {
+            address_ = busAddress;
+        } else {
+            address_ = "unix:path=" + (root / "bus").string();
+            std::ofstream(root / "bus.conf") << busConfig(root / "bus");
+            bus_ = std::make_unique<Process>(
+                std::vector<std::string>{"dbus-daemon",
+                                         "--config-file=" + (root / "bus.conf").string(),
+                                         "--nofork", "--nopidfile"},
+                std::map<std::string, std::string>{}, "", (root / "bus.log").string());
+        }
         if (!waitFor([&] { return busAnswers(); }, 10000)) {
             throw std::runtime_error("the private D-Bus session did not start");
         }
