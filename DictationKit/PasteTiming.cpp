@@ -15,6 +15,11 @@ const std::set<std::string> PasteTiming::rdpAppIds{
     // and, with the first letter upper-cased, as the class, and on Wayland as the app_id.
     "Org.remmina.Remmina",
     "org.remmina.Remmina",
+    // KWin gives an XWayland window's class in lower case.
+    "org.remmina.remmina",
+    // KDE's KRDC: its Wayland app_id (its desktop file's name), and its X11 class.
+    "org.kde.krdc",
+    "krdc",
 };
 
 namespace {

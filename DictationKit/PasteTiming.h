@@ -17,8 +17,9 @@ struct PasteTiming {
     static const PasteTiming localFloor;
     static const PasteTiming rdpFloor;
     // Identifiers of the Remote Desktop clients: the macOS bundle identifiers, the WM_CLASS
-    // classes of the Linux clients (xfreerdp, and Remmina's GTK class and instance names) and
-    // their Wayland app ids (wlfreerdp, org.remmina.Remmina).
+    // classes of the Linux clients (xfreerdp, krdc, and Remmina's GTK class and instance names,
+    // also in the lower case KWin reports) and their Wayland app ids (wlfreerdp,
+    // org.remmina.Remmina, org.kde.krdc).
     static const std::set<std::string> rdpAppIds;
 
     // The same timing with each field raised to its field of localFloor; never lowered.

@@ -11,6 +11,7 @@
 #include "Dictation/platform/linux/X11Permissions.h"
 #include "Dictation/platform/linux/X11Workspace.h"
 #include "Dictation/platform/linux/wayland/DesktopPermissions.h"
+#include "Dictation/platform/linux/wayland/KWinWorkspace.h"
 #include "Dictation/platform/linux/wayland/SwayKeyboardTap.h"
 #include "Dictation/platform/linux/wayland/SwayWorkspace.h"
 #include "Dictation/platform/linux/wayland/WaylandKeyPoster.h"
@@ -62,6 +63,9 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
             break;
         case Backend::sway:
             b.workspace = std::make_shared<SwayWorkspace>(x11Workspace);
+            break;
+        case Backend::kwin:
+            b.workspace = std::make_shared<KWinWorkspace>(x11Workspace);
             break;
         default:
             b.workspace = std::make_shared<NoFocusWorkspace>(x11Workspace);
