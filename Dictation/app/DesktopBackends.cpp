@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Dictation/platform/KeyPoster.h"
 #include "Dictation/platform/KeyboardTap.h"
@@ -121,14 +123,17 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
         }
     }
 
+    std::vector<std::string> limits = PlatformBackends::limitLines(choices);
+    if (std::string note = PlatformBackends::hotkeyNote(choices); !note.empty()) {
+        limits.push_back(std::move(note));
+    }
     if (hotkeys == Backend::x11 && keys == Backend::x11) {
         b.permissions = std::make_shared<X11Permissions>(*b.workspace, permissionsUrl);
     } else {
         b.permissions = std::make_shared<DesktopPermissions>(
             *b.workspace, permissionsUrl,
             DesktopPermissions::Grants{std::move(keysGranted), hotkeys != Backend::none,
-                                       PlatformBackends::limitLines(choices),
-                                       std::move(keysRefusal)});
+                                       std::move(limits), std::move(keysRefusal)});
     }
 
     switch (choices.backend(Concern::clipboard)) {

@@ -25,9 +25,11 @@ std::shared_ptr<LoginItem> SettingsWindows::loginItem() {
 std::unique_ptr<QWidget> SettingsWindows::settings() const {
     auto model = SettingsModel::create({prefs, main, keys, loginItem(), controller()});
     const std::shared_ptr<Workspace> opener = workspace;
-    return std::make_unique<SettingsView>(
+    auto view = std::make_unique<SettingsView>(
         std::move(model), [opener](const std::string& url) { opener->open(url); },
         localModel ? std::make_unique<LocalModelRow>(localModel, main) : nullptr);
+    view->showHotkeyNote(hotkeyNote);
+    return view;
 }
 
 void SettingsWindows::report() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
@@ -29,6 +30,8 @@ struct SettingsWindows {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ThisApplication> thisApplication;
     std::shared_ptr<LocalModelSource> localModel;
+    // What the user needs to know about the hotkeys on this desktop ("" for nothing).
+    std::string hotkeyNote;
 
     // The controller as the settings windows see it; its report action queues report().
     std::shared_ptr<SettingsController> controller() const;

@@ -52,8 +52,8 @@ int tell(const std::string& text, int code) {
 
 // The settings window and the report on the running application.
 SettingsWindows settingsWindows(AppContext& c) {
-    return {c.main,      c.prefs,           c.app,       c.startup, c.keys, c.models,
-            c.workspace, c.thisApplication, c.localModel};
+    return {c.main,      c.prefs,           c.app,        c.startup,   c.keys, c.models,
+            c.workspace, c.thisApplication, c.localModel, c.hotkeyNote};
 }
 
 // The onboarding windows on the running application. The hotkeys window's settings model

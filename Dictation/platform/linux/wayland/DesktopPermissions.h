@@ -35,6 +35,7 @@ class DesktopPermissions final : public Permissions {
     bool inputMonitoringGranted() override { return grants_.hotkeys; }
     bool requestInputMonitoring() override { return grants_.hotkeys; }
     void openSettings(PermissionPage page) override;
+    bool pasteKeysFromDesktop() override { return true; }
     std::vector<std::string> desktopLimits() override;
 
   private:
