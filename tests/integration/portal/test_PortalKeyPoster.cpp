@@ -28,10 +28,13 @@ using Key = PortalStandIn::Key;
 // Polls a condition of another thread or process, for up to 5 s of real time.
 template <class F>
 bool eventually(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return done();
+    return false;
 }
 
 std::string readFile(const std::filesystem::path& file) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Dictation/hotkeys/Hotkey.h"
 #include "DictationKit/Dispatch.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PortalStandIn.h"
@@ -24,10 +25,13 @@ using Shortcut = PortalStandIn::Shortcut;
 // Polls a condition of another process, for up to 5 s of real time.
 template <class F>
 bool eventually(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return done();
+    return false;
 }
 
 class PortalKeyboardTapsTest : public ::testing::Test {
@@ -41,8 +45,32 @@ class PortalKeyboardTapsTest : public ::testing::Test {
         });
     }
 
-    bool boundAs(const std::vector<Shortcut>& shortcuts) {
-        return eventually([&] { return portal_.shortcuts() == shortcuts; });
+    // The portal's one open session binds `shortcuts` (a session being replaced may bind the
+    // same list for a moment: it does not count).
+    ::testing::AssertionResult boundAs(const std::vector<Shortcut>& shortcuts) {
+        std::vector<Shortcut> seen;
+        if (eventually([&] {
+                const auto counts = portal_.counts();
+                seen = portal_.shortcuts();
+                return counts.created == counts.closed + 1 && counts.binds == counts.created &&
+                       seen == shortcuts;
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        auto failure = ::testing::AssertionFailure() << "the portal binds";
+        for (const Shortcut& s : seen) {
+            failure << " " << s.id << "/" << s.description << "/" << s.trigger;
+        }
+        const auto counts = portal_.counts();
+        return failure << " (sessions made " << counts.created << ", closed " << counts.closed
+                       << ", binds " << counts.binds << ")";
+    }
+
+    bool allClosed() {
+        return eventually([&] {
+            const auto counts = portal_.counts();
+            return counts.created == counts.closed;
+        });
     }
 
     SecretService bus_{false};
@@ -88,6 +116,9 @@ TEST_F(PortalKeyboardTapsTest, ActivatedAndDeactivatedArriveAsThePressAndRelease
         ASSERT_TRUE(portal_.release("hold-to-talk"));
         ASSERT_TRUE(main_.pumpUntil([&] { return events.size() == 2; }));
         EXPECT_EQ(events, (std::vector<KeyEvent>{c.down, c.up}));
+        // The tap goes, and its session with it.
+        hotkey.reset();
+        ASSERT_TRUE(allClosed());
     }
 }
 
@@ -140,10 +171,8 @@ TEST_F(PortalKeyboardTapsTest, TheSessionIsClosedWhenTheTapsGo) {
     ASSERT_TRUE(boundAs({{"hold-to-talk", "Hold to talk", "F13"}}));
     hotkey.reset();
     taps_.reset();
-    EXPECT_TRUE(eventually([&] {
-        const auto counts = portal_.counts();
-        return counts.created == 1 && counts.closed == 1;
-    }));
+    EXPECT_TRUE(allClosed());
+    EXPECT_EQ(portal_.counts().created, 1U);
     EXPECT_FALSE(portal_.press("hold-to-talk"));
     main_.runUntilIdle();
     EXPECT_TRUE(events.empty());
@@ -164,6 +193,36 @@ TEST_F(PortalKeyboardTapsTest, ThePortalGoingAwayReleasesAHeldKey) {
     // A later change of key finds no portal and says so; nothing hangs.
     hotkey->watch(107);
     EXPECT_TRUE(eventually([&] { return log_.contains("hotkey: the desktop portal made no"); }));
+}
+
+TEST_F(PortalKeyboardTapsTest, TheHotkeyMonitorHoldsAndReleasesThroughTheDesktopsShortcut) {
+    struct Case {
+        const char* name;
+        std::int64_t key;
+        std::int64_t waitMs;  // a key other programs need as a modifier counts after 250 ms
+    };
+    const Case cases[] = {{"F13", 105, 0}, {"Right Control", 62, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hotkey hotkey(c.key, *taps_, main_);
+        int downs = 0;
+        int ups = 0;
+        hotkey.onDown = [&] { ++downs; };
+        hotkey.onUp = [&] { ++ups; };
+        ASSERT_TRUE(hotkey.start());
+        ASSERT_TRUE(boundAs({{"hold-to-talk", "Hold to talk", c.key == 105 ? "F13" : ""}}));
+
+        ASSERT_TRUE(portal_.press("hold-to-talk"));
+        ASSERT_TRUE(main_.pumpUntil([&] { return hotkey.isDown(); }));
+        EXPECT_EQ(downs, c.waitMs > 0 ? 0 : 1);
+        main_.advance(c.waitMs);
+        EXPECT_EQ(downs, 1);
+        ASSERT_TRUE(portal_.release("hold-to-talk"));
+        ASSERT_TRUE(main_.pumpUntil([&] { return ups == 1; }));
+        EXPECT_FALSE(hotkey.isDown());
+        hotkey.stop();
+        ASSERT_TRUE(allClosed());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // of them, and an empty answer without a portal or without a bus.
 #include "Dictation/platform/linux/portal/PortalVersions.h"
 
+#include <cstdlib>
+
+#include "Dictation/platform/linux/wayland/PlatformSession.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,6 +43,19 @@ TEST(PortalVersions, NoPortalOrNoBusGivesNone) {
     TempDir nowhere;
     EXPECT_EQ(PortalVersions::query("unix:path=" + (nowhere.path() / "no-bus").string()),
               Versions{});
+}
+
+TEST(PortalVersions, AWaylandSessionsFactsCarryThePortalsVersions) {
+    SecretService bus(false);
+    PortalStandIn portal(PORTAL_STANDIN, bus.address(), {});
+    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    ::setenv("WAYLAND_DISPLAY", "talvex-test-no-compositor", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    EXPECT_EQ(PlatformSession::detect().portalVersions,
+              (Versions{{"GlobalShortcuts", 1}, {"RemoteDesktop", 2}}));
+    // An X11 session asks no portal.
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    EXPECT_EQ(PlatformSession::detect().portalVersions, Versions{});
 }
 
 }  // namespace
