@@ -1,5 +1,8 @@
 #include "Dictation/platform/linux/portal/PortalBus.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <utility>
 
 #include "Dictation/base/Log.h"
@@ -53,6 +56,8 @@ PortalBus::PortalBus(std::string address)
 
 PortalBus::~PortalBus() {
     post([](PortalBus& bus) { g_main_loop_quit(bus.loop_); });
+    // Nothing under way is awaited any more, not even a connection that does not come up.
+    g_cancellable_cancel(cancellable_);
     thread_.join();
     g_object_unref(cancellable_);
     g_main_context_unref(context_);
@@ -83,14 +88,7 @@ void PortalBus::serve() {
 
 void PortalBus::connect() {
     GError* error = nullptr;
-    std::string address = address_;
-    if (address.empty()) {
-        gchar* session = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (session != nullptr) {
-            address = session;
-            g_free(session);
-        }
-    }
+    const std::string address = address_.empty() ? sessionAddress() : address_;
     if (!address.empty()) {
         connection_ = g_dbus_connection_new_for_address_sync(
             address.c_str(),
@@ -99,7 +97,7 @@ void PortalBus::connect() {
             nullptr, cancellable_, &error);
     }
     if (connection_ == nullptr) {
-        log("portal: no session bus (" + message(error) + ")");
+        log("portal: no session bus (" + (address.empty() ? "none is set" : message(error)) + ")");
         g_clear_error(&error);
         return;
     }
@@ -139,6 +137,23 @@ void PortalBus::finish() {
     }
     while (g_main_context_iteration(context_, FALSE)) {
     }
+}
+
+std::string PortalBus::sessionAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        address != nullptr && *address != '\0') {
+        return address;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        return "";
+    }
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat info {};
+    if (::stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        return "";
+    }
+    return "unix:path=" + socket;
 }
 
 std::string PortalBus::uniqueName() const {

@@ -42,6 +42,10 @@ class PortalBus {
     // Runs `task` on the bus thread after the work posted before it. Any thread.
     void post(Task task);
 
+    // The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus where that
+    // socket exists; "" otherwise (no bus is ever started for this program's sake).
+    static std::string sessionAddress();
+
     // --- On the bus thread only. ---
     // Null when no bus could be reached (logged once).
     GDBusConnection* connection() const { return connection_; }

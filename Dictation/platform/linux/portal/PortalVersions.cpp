@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Dictation/base/Log.h"
+#include "Dictation/platform/linux/portal/PortalBus.h"
 
 namespace PortalVersions {
 namespace {
@@ -19,15 +20,9 @@ struct Unref {
 
 std::unique_ptr<GDBusConnection, Unref> connect(const std::string& address) {
     GError* error = nullptr;
-    std::string where = address;
+    const std::string where = address.empty() ? PortalBus::sessionAddress() : address;
     if (where.empty()) {
-        gchar* session = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        g_clear_error(&error);
-        if (session == nullptr) {
-            return nullptr;
-        }
-        where = session;
-        g_free(session);
+        return nullptr;
     }
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
         where.c_str(),
