@@ -91,6 +91,9 @@ class PortalStandIn {
         return control("Release", g_variant_new("(s)", id.c_str()));
     }
 
+    // The portal ends every session itself (their Closed signals), as when a grant is revoked.
+    bool closeSessions() { return control("CloseSessions", nullptr); }
+
     // Whether RemoteDesktop's Start declines a grant it is not given back.
     bool decline(bool declining) {
         return control("Decline", g_variant_new("(b)", declining ? TRUE : FALSE));

@@ -194,20 +194,36 @@ TEST_F(PortalKeyPosterTest, WithoutAGrantTheKeysAreNotGrantedAndTheLogSaysWhyOnc
     }
 }
 
-TEST_F(PortalKeyPosterTest, ThePortalGoingAwayEndsTheGrant) {
-    PortalStandIn portal(PORTAL_STANDIN, bus_.address(), {});
-    PortalKeyPoster poster(tokenFile(), bus_.address());
-    ASSERT_TRUE(eventually([&] { return poster.answered(); }));
-    ASSERT_TRUE(poster.granted());
-    EXPECT_TRUE(poster.post({59, true}));
-    log_.clear();
+TEST_F(PortalKeyPosterTest, ThePortalClosingTheSessionOrGoingAwayEndsTheGrant) {
+    struct Case {
+        const char* name;
+        bool closeSessions;  // else the portal goes away
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"sessions closed", true, "the desktop closed the remote desktop session"},
+        {"portal gone", false, "the desktop portal went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortalStandIn portal(PORTAL_STANDIN, bus_.address(), {});
+        PortalKeyPoster poster(tokenFile(), bus_.address());
+        ASSERT_TRUE(eventually([&] { return poster.answered(); }));
+        ASSERT_TRUE(poster.granted());
+        EXPECT_TRUE(poster.post({59, true}));
+        log_.clear();
 
-    portal.stop();
-    ASSERT_TRUE(eventually([&] { return !poster.granted(); }));
-    EXPECT_FALSE(poster.post({59, false}));
-    EXPECT_EQ(poster.refusal(), "the desktop portal went away");
-    EXPECT_EQ(linesWith(log_, "paste keys:"), 1U);
-    EXPECT_TRUE(log_.contains("paste keys: the desktop portal went away"));
+        if (c.closeSessions) {
+            ASSERT_TRUE(portal.closeSessions());
+        } else {
+            portal.stop();
+        }
+        ASSERT_TRUE(eventually([&] { return !poster.granted(); }));
+        EXPECT_FALSE(poster.post({59, false}));
+        EXPECT_EQ(poster.refusal(), c.reason);
+        EXPECT_EQ(linesWith(log_, "paste keys:"), 1U);
+        EXPECT_TRUE(log_.contains("paste keys: " + c.reason));
+    }
 }
 
 }  // namespace

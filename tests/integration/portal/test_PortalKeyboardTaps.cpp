@@ -178,6 +178,24 @@ TEST_F(PortalKeyboardTapsTest, TheSessionIsClosedWhenTheTapsGo) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(PortalKeyboardTapsTest, TheSessionClosedByTheDesktopReleasesAHeldKey) {
+    std::vector<KeyEvent> events;
+    auto hotkey = tap(events);
+    hotkey->watch(105);
+    ASSERT_TRUE(boundAs({{"hold-to-talk", "Hold to talk", "F13"}}));
+    ASSERT_TRUE(portal_.press("hold-to-talk"));
+    ASSERT_TRUE(main_.pumpUntil([&] { return events.size() == 1; }));
+
+    ASSERT_TRUE(portal_.closeSessions());
+    ASSERT_TRUE(main_.pumpUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1], (KeyEvent{KeyEventType::keyUp, 105, 0, 0}));
+    EXPECT_TRUE(
+        log_.contains("hotkey: the desktop closed the shortcut session; the hotkey is off"));
+    // Another key is bound in a session of its own again.
+    hotkey->watch(107);
+    EXPECT_TRUE(boundAs({{"hold-to-talk", "Hold to talk", "F14"}}));
+}
+
 TEST_F(PortalKeyboardTapsTest, ThePortalGoingAwayReleasesAHeldKey) {
     std::vector<KeyEvent> events;
     auto hotkey = tap(events);

@@ -8,12 +8,13 @@
 //
 // A test drives and reads it through app.talvex.test.PortalStandIn at
 // /app/talvex/test/PortalStandIn:
-//   Press(s id), Release(s id)   emit Activated / Deactivated of the shortcut `id` to its session
-//   Shortcuts() -> a(sss)        the shortcuts of the live session: id, description, preferred
-//   trigger Keys() -> a(iu)              every key the RemoteDesktop sessions sent: evdev code,
-//   state RestoreTokens() -> as        the restore_token of each SelectDevices ("" when none was
-//   given) Counts() -> (uuu)            sessions created, sessions closed, BindShortcuts calls
-//   Decline(b)                   whether Start declines from now on (as --decline)
+// - Press(s id), Release(s id): emit Activated / Deactivated of the shortcut `id` to its session;
+// - Shortcuts() -> a(sss): the live session's shortcuts (id, description, preferred trigger);
+// - Keys() -> a(iu): every key the RemoteDesktop sessions sent (evdev code, state);
+// - RestoreTokens() -> as: the restore_token of each SelectDevices ("" when none was given);
+// - Counts() -> (uuu): sessions created, sessions closed (by either side), BindShortcuts calls;
+// - Decline(b): whether Start declines from now on (as --decline);
+// - CloseSessions(): the portal ends every session itself (Closed), as when a grant is revoked.
 //
 // Usage: portal_standin [--address ADDRESS] [--decline] [--no-global-shortcuts]
 //   --address: the bus (default $DBUS_SESSION_BUS_ADDRESS)
@@ -123,6 +124,7 @@ constexpr const char* introspection = R"xml(
     <method name="RestoreTokens"><arg type="as" name="tokens" direction="out"/></method>
     <method name="Counts"><arg type="(uuu)" name="counts" direction="out"/></method>
     <method name="Decline"><arg type="b" name="decline" direction="in"/></method>
+    <method name="CloseSessions"/>
   </interface>
 </node>
 )xml";
@@ -446,6 +448,16 @@ void controlCall(StandIn& s, const std::string& method, GVariant* args,
             g_variant_builder_add(&list, "s", token.c_str());
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &list));
+    } else if (method == "CloseSessions") {
+        for (const auto& [path, session] : s.sessions) {
+            g_dbus_connection_emit_signal(s.bus, session.owner.c_str(), path.c_str(),
+                                          "org.freedesktop.portal.Session", "Closed",
+                                          g_variant_new("(@a{sv})", emptyResults()), nullptr);
+            g_dbus_connection_unregister_object(s.bus, session.registration);
+            ++s.closed;
+        }
+        s.sessions.clear();
+        g_dbus_method_invocation_return_value(invocation, nullptr);
     } else if (method == "Decline") {
         gboolean decline = FALSE;
         g_variant_get(args, "(b)", &decline);

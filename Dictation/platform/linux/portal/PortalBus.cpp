@@ -263,6 +263,12 @@ void PortalBus::request(const char* interface, const char* method,
          });
 }
 
+unsigned PortalBus::followSession(const std::string& token, std::function<void()> closed) {
+    return subscribe("org.freedesktop.portal.Session", "Closed",
+                     PortalNames::sessionPath(uniqueName(), token),
+                     [closed = std::move(closed)](GVariant*) { closed(); });
+}
+
 unsigned PortalBus::subscribe(const char* interface, const char* member, const std::string& path,
                               Signal signal) {
     if (connection_ == nullptr) {

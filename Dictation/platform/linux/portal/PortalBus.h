@@ -63,6 +63,10 @@ class PortalBus {
     // arguments with `token` as the options' handle_token; `response` runs once.
     void request(const char* interface, const char* method,
                  const std::function<GVariant*(const std::string& token)>& args, Response response);
+    // Follows the Closed signal of the session that a CreateSession with `session_handle_token` =
+    // `token` makes, on the session path made from this connection's unique name and `token`:
+    // called before CreateSession, so that a session closed at once is seen. The id ends it.
+    unsigned followSession(const std::string& token, std::function<void()> closed);
     // Follows a signal of the portal on `path` ("" = any path); the id ends it.
     unsigned subscribe(const char* interface, const char* member, const std::string& path,
                        Signal signal);

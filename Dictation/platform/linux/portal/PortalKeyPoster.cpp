@@ -11,6 +11,7 @@
 #include "Dictation/base/XdgDirs.h"
 #include "Dictation/platform/linux/KeyCodes.h"
 #include "Dictation/platform/linux/portal/PortalBus.h"
+#include "DictationKit/PortalNames.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ struct PortalKeyPoster::State {
 void PortalKeyPoster::State::start(PortalBus& bus) {
     bus.onVanished([this] { lose("the desktop portal went away"); });
     const std::string sessionToken = bus.newToken();
+    const auto closed = [this] { lose("the desktop closed the remote desktop session"); };
+    bus.followSession(sessionToken, closed);
     bus.request(
         remoteDesktop, "CreateSession",
         [&sessionToken](const std::string& token) {
@@ -90,7 +93,8 @@ void PortalKeyPoster::State::start(PortalBus& bus) {
                                   g_variant_new_string(sessionToken.c_str()));
             return g_variant_new("(a{sv})", &options);
         },
-        [this, &bus](std::uint32_t code, GVariant* results, const std::string& error) {
+        [this, &bus, sessionToken, closed](std::uint32_t code, GVariant* results,
+                                           const std::string& error) {
             const gchar* handle = nullptr;
             if (code != 0 || results == nullptr ||
                 !g_variant_lookup(results, "session_handle", "&s", &handle)) {
@@ -100,9 +104,11 @@ void PortalKeyPoster::State::start(PortalBus& bus) {
                 return;
             }
             const std::string created = handle;
-            bus.subscribe("org.freedesktop.portal.Session", "Closed", created, [this](GVariant*) {
-                lose("the desktop closed the remote desktop session");
-            });
+            if (created != PortalNames::sessionPath(bus.uniqueName(), sessionToken)) {
+                // A portal older than the session_handle_token names its sessions itself.
+                bus.subscribe("org.freedesktop.portal.Session", "Closed", created,
+                              [closed](GVariant*) { closed(); });
+            }
             selectDevices(bus, created);
         });
 }

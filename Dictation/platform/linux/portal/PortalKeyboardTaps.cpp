@@ -1,6 +1,7 @@
 #include "Dictation/platform/linux/portal/PortalKeyboardTaps.h"
 
 #include <optional>
+#include <utility>
 
 #include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/KeyCodes.h"
@@ -96,14 +97,15 @@ struct PortalShortcutSession {
     // What the current session binds (or failed to bind: it is not asked again).
     std::vector<Shortcut> bound;
     std::string session;
+    unsigned closedWatch = 0;  // the session's Closed signal
     bool busy = false;
-    bool followed = false;
 
     void want(PortalBus& bus, std::vector<Shortcut> shortcuts);
     void sync(PortalBus& bus);
     void follow(PortalBus& bus);
     void bind(PortalBus& bus, const std::vector<Shortcut>& shortcuts);
     void closeSession(PortalBus& bus);
+    void lose(PortalBus& bus, const std::string& reason);
     void signal(GVariant* parameters, bool pressed);
 };
 
@@ -177,17 +179,21 @@ void PortalShortcutSession::follow(PortalBus& bus) {
                   [this](GVariant* parameters) { signal(parameters, true); });
     bus.subscribe(globalShortcuts, "Deactivated", PortalBus::portalPath,
                   [this](GVariant* parameters) { signal(parameters, false); });
-    bus.onVanished([this] {
-        if (session.empty()) {
-            return;
+    bus.onVanished([this, &bus] { lose(bus, "the desktop portal went away"); });
+}
+
+// The session ended without us: no release will come for a held key.
+void PortalShortcutSession::lose(PortalBus& bus, const std::string& reason) {
+    if (session.empty()) {
+        return;
+    }
+    log("hotkey: " + reason + "; the hotkey is off");
+    bus.unsubscribe(std::exchange(closedWatch, 0));
+    session.clear();
+    main.async([weak = taps] {
+        if (const auto live = weak.lock()) {
+            live->releaseAll();
         }
-        log("hotkey: the desktop portal went away; the hotkey is off");
-        session.clear();
-        main.async([weak = taps] {
-            if (const auto live = weak.lock()) {
-                live->releaseAll();
-            }
-        });
     });
 }
 
@@ -214,6 +220,7 @@ void PortalShortcutSession::want(PortalBus& bus, std::vector<Shortcut> shortcuts
 }
 
 void PortalShortcutSession::closeSession(PortalBus& bus) {
+    bus.unsubscribe(std::exchange(closedWatch, 0));
     if (!session.empty()) {
         bus.send(session, "org.freedesktop.portal.Session", "Close", nullptr);
         session.clear();
@@ -232,6 +239,8 @@ void PortalShortcutSession::sync(PortalBus& bus) {
     busy = true;
     const std::vector<Shortcut> shortcuts = wanted;
     const std::string sessionToken = bus.newToken();
+    closedWatch = bus.followSession(
+        sessionToken, [this, &bus] { lose(bus, "the desktop closed the shortcut session"); });
     bus.request(
         globalShortcuts, "CreateSession",
         [&sessionToken](const std::string& token) {
@@ -249,6 +258,7 @@ void PortalShortcutSession::sync(PortalBus& bus) {
                 !g_variant_lookup(results, "session_handle", "&s", &handle)) {
                 log("hotkey: the desktop portal made no shortcut session (" +
                     (error.empty() ? "answer " + std::to_string(code) : error) + ")");
+                bus.unsubscribe(std::exchange(closedWatch, 0));
                 busy = false;
                 bound = shortcuts;
                 sync(bus);
