@@ -226,4 +226,22 @@ TEST_F(PortalKeyPosterTest, ThePortalClosingTheSessionOrGoingAwayEndsTheGrant) {
     }
 }
 
+TEST_F(PortalKeyPosterTest, ARestartedPortalIsAskedAgainWithTheSavedGrant) {
+    auto portal =
+        std::make_unique<PortalStandIn>(PORTAL_STANDIN, bus_.address(), PortalStandIn::Options{});
+    PortalKeyPoster poster(tokenFile(), bus_.address());
+    ASSERT_TRUE(eventually([&] { return poster.granted(); }));
+    const std::string saved = readFile(tokenFile());
+    portal->stop();
+    ASSERT_TRUE(eventually([&] { return !poster.granted(); }));
+
+    portal =
+        std::make_unique<PortalStandIn>(PORTAL_STANDIN, bus_.address(), PortalStandIn::Options{});
+    ASSERT_TRUE(eventually([&] { return poster.granted(); }));
+    EXPECT_TRUE(log_.contains("paste keys: the desktop portal is back"));
+    EXPECT_EQ(portal->restoreTokens(), std::vector<std::string>{saved});
+    EXPECT_TRUE(poster.post({59, true}));
+    EXPECT_EQ(portal->keys(), (std::vector<Key>{{29, 1}}));
+}
+
 }  // namespace

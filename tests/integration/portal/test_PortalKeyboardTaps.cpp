@@ -211,6 +211,17 @@ TEST_F(PortalKeyboardTapsTest, ThePortalGoingAwayReleasesAHeldKey) {
     // A later change of key finds no portal and says so; nothing hangs.
     hotkey->watch(107);
     EXPECT_TRUE(eventually([&] { return log_.contains("hotkey: the desktop portal made no"); }));
+
+    // A restarted portal knows no session: the shortcut is bound in a new one and works.
+    PortalStandIn restarted(PORTAL_STANDIN, bus_.address(), {});
+    ASSERT_TRUE(eventually([&] {
+        return restarted.shortcuts() ==
+               std::vector<Shortcut>{{"hold-to-talk", "Hold to talk", "F14"}};
+    }));
+    EXPECT_TRUE(log_.contains("hotkey: the desktop portal is back"));
+    ASSERT_TRUE(restarted.press("hold-to-talk"));
+    ASSERT_TRUE(main_.pumpUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(events[2], (KeyEvent{KeyEventType::keyDown, 107, 0, 0}));
 }
 
 TEST_F(PortalKeyboardTapsTest, TheHotkeyMonitorHoldsAndReleasesThroughTheDesktopsShortcut) {

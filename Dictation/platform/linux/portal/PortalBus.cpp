@@ -104,12 +104,19 @@ void PortalBus::connect() {
     nameWatch_ = g_bus_watch_name_on_connection(
         connection_, portalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-            static_cast<PortalBus*>(data)->portalSeen_ = true;
+            auto* bus = static_cast<PortalBus*>(data);
+            bus->portalSeen_ = true;
+            if (std::exchange(bus->portalLost_, false) && bus->returned_) {
+                bus->returned_();
+            }
         },
         [](GDBusConnection*, const gchar*, gpointer data) {
             auto* bus = static_cast<PortalBus*>(data);
-            if (bus->portalSeen_ && bus->vanished_) {
-                bus->vanished_();
+            if (bus->portalSeen_) {
+                bus->portalLost_ = true;
+                if (bus->vanished_) {
+                    bus->vanished_();
+                }
             }
             bus->portalSeen_ = false;
         },
@@ -289,6 +296,7 @@ void PortalBus::unsubscribe(unsigned id) {
     }
 }
 
-void PortalBus::onVanished(std::function<void()> vanished) {
+void PortalBus::onVanished(std::function<void()> vanished, std::function<void()> returned) {
     vanished_ = std::move(vanished);
+    returned_ = std::move(returned);
 }

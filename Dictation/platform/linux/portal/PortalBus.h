@@ -71,8 +71,10 @@ class PortalBus {
     unsigned subscribe(const char* interface, const char* member, const std::string& path,
                        Signal signal);
     void unsubscribe(unsigned id);
-    // Runs `vanished` on this thread whenever the portal's bus name loses its owner.
-    void onVanished(std::function<void()> vanished);
+    // Runs `vanished` on this thread whenever the portal's bus name loses its owner, and
+    // `returned` when it has one again after that (a restarted portal knows none of the
+    // sessions).
+    void onVanished(std::function<void()> vanished, std::function<void()> returned = {});
 
   private:
     struct Call;
@@ -89,7 +91,9 @@ class PortalBus {
     std::set<unsigned> subscriptions_;
     unsigned nameWatch_ = 0;
     std::function<void()> vanished_;
+    std::function<void()> returned_;
     bool portalSeen_ = false;
+    bool portalLost_ = false;
     int outstanding_ = 0;
     std::uint64_t tokens_ = 0;
     std::thread thread_;

@@ -74,11 +74,22 @@ struct PortalKeyPoster::State {
     void grant(const std::string& handle, GVariant* results);
     void refuse(PortalBus& bus, const std::string& handle, const std::string& reason);
     void lose(const std::string& reason);
+    bool granted() const {
+        const std::lock_guard lock(mutex);
+        return !session.empty();
+    }
     void close(PortalBus& bus);
 };
 
 void PortalKeyPoster::State::start(PortalBus& bus) {
-    bus.onVanished([this] { lose("the desktop portal went away"); });
+    bus.onVanished([this] { lose("the desktop portal went away"); },
+                   [this, &bus] {
+                       if (!granted()) {
+                           log("paste keys: the desktop portal is back; asking for its keyboard "
+                               "again");
+                           start(bus);
+                       }
+                   });
     const std::string sessionToken = bus.newToken();
     const auto closed = [this] { lose("the desktop closed the remote desktop session"); };
     bus.followSession(sessionToken, closed);

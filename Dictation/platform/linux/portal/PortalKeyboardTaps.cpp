@@ -99,6 +99,8 @@ struct PortalShortcutSession {
     std::string session;
     unsigned closedWatch = 0;  // the session's Closed signal
     bool busy = false;
+    // Counts the portal's returns: an answer from before the last one is stale.
+    unsigned generation = 0;
 
     void want(PortalBus& bus, std::vector<Shortcut> shortcuts);
     void sync(PortalBus& bus);
@@ -179,7 +181,15 @@ void PortalShortcutSession::follow(PortalBus& bus) {
                   [this](GVariant* parameters) { signal(parameters, true); });
     bus.subscribe(globalShortcuts, "Deactivated", PortalBus::portalPath,
                   [this](GVariant* parameters) { signal(parameters, false); });
-    bus.onVanished([this, &bus] { lose(bus, "the desktop portal went away"); });
+    bus.onVanished([this, &bus] { lose(bus, "the desktop portal went away"); },
+                   [this, &bus] {
+                       log("hotkey: the desktop portal is back; binding the shortcuts again");
+                       bus.unsubscribe(std::exchange(closedWatch, 0));
+                       session.clear();
+                       bound.clear();
+                       ++generation;
+                       sync(bus);
+                   });
 }
 
 // The session ended without us: no release will come for a held key.
@@ -252,7 +262,13 @@ void PortalShortcutSession::sync(PortalBus& bus) {
                                   g_variant_new_string(sessionToken.c_str()));
             return g_variant_new("(a{sv})", &options);
         },
-        [this, &bus, shortcuts](std::uint32_t code, GVariant* results, const std::string& error) {
+        [this, &bus, shortcuts, asked = generation](std::uint32_t code, GVariant* results,
+                                                    const std::string& error) {
+            if (asked != generation) {
+                busy = false;
+                sync(bus);
+                return;
+            }
             const gchar* handle = nullptr;
             if (code != 0 || results == nullptr ||
                 !g_variant_lookup(results, "session_handle", "&s", &handle)) {
@@ -281,8 +297,13 @@ void PortalShortcutSession::bind(PortalBus& bus, const std::vector<Shortcut>& sh
             return g_variant_new("(o@a(sa{sv})sa{sv})", handle.c_str(), shortcutList(shortcuts), "",
                                  &options);
         },
-        [this, &bus, shortcuts](std::uint32_t code, GVariant* results, const std::string& error) {
+        [this, &bus, shortcuts, asked = generation](std::uint32_t code, GVariant* results,
+                                                    const std::string& error) {
             busy = false;
+            if (asked != generation) {
+                sync(bus);
+                return;
+            }
             bound = shortcuts;
             if (code == 0) {
                 log("hotkey: the desktop bound " + boundText(results));
