@@ -97,7 +97,11 @@ void PortalBus::connect() {
             nullptr, cancellable_, &error);
     }
     if (connection_ == nullptr) {
-        log("portal: no session bus (" + (address.empty() ? "none is set" : message(error)) + ")");
+        // Cancelled: this object went before its connection was made, which is no news.
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            log("portal: no session bus (" + (address.empty() ? "none is set" : message(error)) +
+                ")");
+        }
         g_clear_error(&error);
         return;
     }
