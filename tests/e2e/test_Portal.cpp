@@ -73,6 +73,15 @@ TEST_F(Portal, TheDesktopsShortcutDictatesAndItsKeyboardTypesThePasteKeys) {
     ASSERT_EQ(::stat((s.root() + "/state/talvex/remote-desktop-grant").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
     EXPECT_EQ(s.status(), "Ready");
+
+    // At the quit both sessions are closed (the shortcuts' and the keyboard's).
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_TRUE(TalvexSession::waitUntil(
+        [&] {
+            const auto counts = portal.counts();
+            return counts.created == 2 && counts.closed == 2;
+        },
+        5000));
 }
 
 TEST_F(Portal, ADeclinedKeyboardLeavesThePhraseOnTheClipboard) {
