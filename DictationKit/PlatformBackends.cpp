@@ -269,4 +269,13 @@ std::optional<std::string> previewPlace(const Choices& choices) {
     return std::nullopt;
 }
 
+std::string hotkeyNote(const Choices& choices) {
+    if (choices.backend(Concern::hotkeys) != Backend::portal) {
+        return "";
+    }
+    return "On this desktop the keys are set in the desktop's shortcut dialog, which suggests the "
+           "keys picked here. F13\u2013F15 or a key combination work best there: a modifier key "
+           "on its own may not be accepted.";
+}
+
 }  // namespace PlatformBackends

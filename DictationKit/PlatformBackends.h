@@ -108,4 +108,9 @@ std::vector<std::string> limitLines(const Choices& choices);
 // bubble." for the tray; nothing otherwise.
 std::optional<std::string> previewPlace(const Choices& choices);
 
+// What the user needs to know about the hotkeys on this desktop, for Settings and the Permissions
+// window: where the desktop portal's shortcuts serve them, the desktop's shortcut dialog has the
+// last word on the keys; "" where the key picked in Settings is watched as it is.
+std::string hotkeyNote(const Choices& choices);
+
 }  // namespace PlatformBackends

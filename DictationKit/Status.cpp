@@ -47,6 +47,8 @@ std::string fixedText(Status::Kind kind) {
         case Kind::copiedNoAccessibility:
             return "Copied (no " + std::string(PlatformWords::here().pastePermission) +
                    " to paste)";
+        case Kind::copiedPressPaste:
+            return "Copied: press " + std::string(PlatformWords::here().pasteChord);
         case Kind::focusChanged:
             return "Copied: focus changed, press " + std::string(PlatformWords::here().pasteChord);
         case Kind::cleanupSkipped:

@@ -27,6 +27,9 @@ struct Status {
         cleaningUp,
         writing,
         copiedNoAccessibility,
+        // The desktop gave no paste keys (declined, or it has no way to type them): the text is
+        // on the clipboard for the user to paste.
+        copiedPressPaste,
         focusChanged,
         cleanupSkipped,
         notice,

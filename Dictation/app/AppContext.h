@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class APIKeyStore;
 class Alerts;
@@ -34,4 +35,6 @@ struct AppContext {
     Alerts& alerts;
     // The on-device engine's local model.
     std::shared_ptr<LocalModelSource> localModel;
+    // What the user needs to know about the hotkeys on this desktop ("" for nothing).
+    std::string hotkeyNote;
 };

@@ -164,7 +164,8 @@ Application::Application(ApplicationViews views, const PlatformBackends::Choices
 
     context_ = std::make_unique<AppContext>(
         AppContext{main_, p.prefs, registry_, *p.userInitiated, p.app, p.startup, p.keys, p.models,
-                   p.permissions, p.workspace, p.thisApplication, p.alerts, p.localCleanup});
+                   p.permissions, p.workspace, p.thisApplication, p.alerts, p.localCleanup,
+                   PlatformBackends::hotkeyNote(choices)});
     statusTrace_ = StatusTrace::fromEnvironment(p.app->status);
     watchController();
     // The local model is loaded (on its own worker) while on-device is the engine: now when it

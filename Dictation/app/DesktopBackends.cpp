@@ -1,6 +1,9 @@
 #include "Dictation/app/DesktopBackends.h"
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Dictation/platform/KeyPoster.h"
 #include "Dictation/platform/KeyboardTap.h"
@@ -10,6 +13,8 @@
 #include "Dictation/platform/linux/X11Pasteboard.h"
 #include "Dictation/platform/linux/X11Permissions.h"
 #include "Dictation/platform/linux/X11Workspace.h"
+#include "Dictation/platform/linux/portal/PortalKeyPoster.h"
+#include "Dictation/platform/linux/portal/PortalKeyboardTaps.h"
 #include "Dictation/platform/linux/wayland/DesktopPermissions.h"
 #include "Dictation/platform/linux/wayland/KWinWorkspace.h"
 #include "Dictation/platform/linux/wayland/SwayKeyboardTap.h"
@@ -74,14 +79,6 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
 
     const Backend hotkeys = choices.backend(Concern::hotkeys);
     const Backend keys = choices.backend(Concern::keys);
-    if (hotkeys == Backend::x11 && keys == Backend::x11) {
-        b.permissions = std::make_shared<X11Permissions>(*b.workspace, permissionsUrl);
-    } else {
-        b.permissions = std::make_shared<DesktopPermissions>(
-            *b.workspace, permissionsUrl,
-            DesktopPermissions::Grants{keys != Backend::none, hotkeys != Backend::none,
-                                       PlatformBackends::limitLines(choices)});
-    }
 
     switch (hotkeys) {
         case Backend::x11:
@@ -90,11 +87,17 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
         case Backend::sway:
             b.taps = std::make_unique<SwayKeyboardTaps>(main);
             break;
+        case Backend::portal:
+            // The hold-to-talk key's tap is made first, then the Write key's: the default roles.
+            b.taps = std::make_unique<PortalKeyboardTaps>(main);
+            break;
         default:
             b.taps = std::make_unique<NoKeyboardTaps>();
             break;
     }
 
+    std::function<bool()> keysGranted = [posts = keys != Backend::none] { return posts; };
+    std::function<std::string()> keysRefusal = [] { return std::string(); };
     switch (keys) {
         case Backend::x11: {
             auto poster = std::make_shared<X11KeyPoster>(ownPosts);
@@ -108,12 +111,34 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
             b.modifiers = poster;
             break;
         }
+        case Backend::portal: {
+            // The desktop may decline the keyboard or take it back: the grant follows its answer.
+            auto poster = std::make_shared<PortalKeyPoster>();
+            b.keys = poster;
+            b.modifiers = poster;
+            keysGranted = [poster] { return poster->granted(); };
+            keysRefusal = [poster] { return poster->refusal(); };
+            break;
+        }
         default: {
             auto poster = std::make_shared<NoKeyPoster>();
             b.keys = poster;
             b.modifiers = poster;
             break;
         }
+    }
+
+    std::vector<std::string> limits = PlatformBackends::limitLines(choices);
+    if (std::string note = PlatformBackends::hotkeyNote(choices); !note.empty()) {
+        limits.push_back(std::move(note));
+    }
+    if (hotkeys == Backend::x11 && keys == Backend::x11) {
+        b.permissions = std::make_shared<X11Permissions>(*b.workspace, permissionsUrl);
+    } else {
+        b.permissions = std::make_shared<DesktopPermissions>(
+            *b.workspace, permissionsUrl,
+            DesktopPermissions::Grants{std::move(keysGranted), hotkeys != Backend::none,
+                                       std::move(limits), std::move(keysRefusal)});
     }
 
     switch (choices.backend(Concern::clipboard)) {

@@ -15,7 +15,8 @@ class Permissions;
 class Workspace;
 
 // The platform pieces for the backends chosen for this desktop: X11's for an X11 session,
-// sway's IPC, the virtual keyboard and data control for sway, and stand-ins that do nothing
+// sway's IPC, the virtual keyboard and data control for sway, the desktop portal's
+// GlobalShortcuts and RemoteDesktop where the session offers them, and stand-ins that do nothing
 // (and say so in the Permissions window) for what the desktop cannot serve.
 struct DesktopBackends {
     std::shared_ptr<Workspace> workspace;

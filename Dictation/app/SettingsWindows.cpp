@@ -31,6 +31,7 @@ std::unique_ptr<QWidget> SettingsWindows::settings() const {
     if (previewPlace) {
         view->showPreviewPlace(*previewPlace);
     }
+    view->showHotkeyNote(hotkeyNote);
     return view;
 }
 

@@ -33,6 +33,8 @@ struct SettingsWindows {
     std::shared_ptr<LocalModelSource> localModel;
     // Where the live preview shows on this desktop when it is not a bubble, for Settings.
     std::optional<std::string> previewPlace;
+    // What the user needs to know about the hotkeys on this desktop ("" for nothing).
+    std::string hotkeyNote;
 
     // The controller as the settings windows see it; its report action queues report().
     std::shared_ptr<SettingsController> controller() const;

@@ -58,7 +58,8 @@ SettingsWindows settingsWindows(AppContext& c, std::optional<std::string> previe
             c.app,        c.startup,
             c.keys,       c.models,
             c.workspace,  c.thisApplication,
-            c.localModel, std::move(previewPlace)};
+            c.localModel, std::move(previewPlace),
+            c.hotkeyNote};
 }
 
 // The onboarding windows on the running application. The hotkeys window's settings model

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Dictation/base/AtomicFile.h"
 #include "Dictation/base/Log.h"
 #include "Dictation/base/XdgDirs.h"
 
@@ -24,50 +25,6 @@ bool isInteger(const nlohmann::json& v) {
                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     }
     return v.is_number_integer();
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes `bytes` to a temporary file beside `file` and renames it over `file`, so a reader
-// sees either the old or the new content, never a part. Returns "" or what went wrong.
-std::string replaceAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        return "cannot create folder: " + ec.message();
-    }
-    std::string temp = file.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return "cannot create temporary file: " + std::generic_category().message(errno);
-    }
-    ::fchmod(fd, 0644);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temp.c_str());
-        return "cannot write: " + std::generic_category().message(writeErrno);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int renameErrno = errno;
-        ::unlink(temp.c_str());
-        return "cannot replace file: " + std::generic_category().message(renameErrno);
-    }
-    return "";
 }
 
 }  // namespace
@@ -220,7 +177,7 @@ void PreferenceStore::save() {
         // Text that is not UTF-8 is saved with replacement characters rather than lost.
         bytes = user_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
     }
-    if (const std::string error = replaceAtomically(file_, bytes); !error.empty()) {
+    if (const std::string error = replaceAtomically(file_, bytes, 0644); !error.empty()) {
         log("preferences not saved, keeping them in memory (" + error + ")");
     }
 }

@@ -187,7 +187,8 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
     const std::int64_t start = main_.nowMs();
     if (!permissions_->accessibilityTrusted()) {
         paster_->copy(shaped);
-        finish({Status::Kind::copiedNoAccessibility});
+        finish({permissions_->pasteKeysFromDesktop() ? Status::Kind::copiedPressPaste
+                                                     : Status::Kind::copiedNoAccessibility});
         return;
     }
     if (!PasteFocus::unchanged(pasteTarget, workspace_->frontmostApplication(),

@@ -27,6 +27,10 @@ class Permissions {
     virtual bool requestInputMonitoring() = 0;
     // Sends the user to the setting of that permission.
     virtual void openSettings(PermissionPage page) = 0;
+    // Whether the paste keys are the desktop's to give (a desktop that asks the user itself, or
+    // has no way to type them) rather than a permission the user turns on in Settings: without
+    // them a dictation is copied with "press Ctrl+V" instead of naming the permission.
+    virtual bool pasteKeysFromDesktop() { return false; }
     // What this desktop cannot do for the system, one line each with its reason ("Paste keys:
     // …"); empty where it can do everything.
     virtual std::vector<std::string> desktopLimits() { return {}; }

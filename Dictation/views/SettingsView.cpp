@@ -238,6 +238,11 @@ std::string SettingsView::privacyLinkText(CleanupEngine engine) {
                                            : company(engine) + " privacy policy";
 }
 
+void SettingsView::showHotkeyNote(const std::string& note) {
+    triggerCommands_->setText(
+        qt(note.empty() ? Trigger::shortcutCaption() : note + "\n" + Trigger::shortcutCaption()));
+}
+
 // --- Sections -------------------------------------------------------------------------------
 
 QWidget* SettingsView::generalSection() {
@@ -251,10 +256,10 @@ QWidget* SettingsView::generalSection() {
             [this](int index) { model_->setHotkey(hotkey_->itemData(index).toLongLong()); });
     // The command lines to bind where the desktop's own shortcuts drive Talvex; selectable, so
     // they can be copied.
-    QLabel* triggerCommands = secondaryCaption(box, Trigger::shortcutCaption());
-    triggerCommands->setObjectName(QStringLiteral("triggerCommands"));
-    triggerCommands->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(triggerCommands);
+    triggerCommands_ = secondaryCaption(box, Trigger::shortcutCaption());
+    triggerCommands_->setObjectName(QStringLiteral("triggerCommands"));
+    triggerCommands_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(triggerCommands_);
 
     speechModel_ = picker("speechModel", box);
     form->addRow(QStringLiteral("Speech model"), speechModel_);

@@ -62,6 +62,10 @@ class SettingsView final : public QWidget {
 
     QSize sizeHint() const override;
 
+    // What this desktop needs the user to know about the hotkeys (where its own shortcut dialog
+    // sets the keys), shown above the command lines under the hold-to-talk key; "" shows none.
+    void showHotkeyNote(const std::string& note);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -84,6 +88,7 @@ class SettingsView final : public QWidget {
 
     // General
     QComboBox* hotkey_ = nullptr;
+    QLabel* triggerCommands_ = nullptr;
     QComboBox* speechModel_ = nullptr;
     QLabel* modelDetail_ = nullptr;
     QLabel* previewPlace_ = nullptr;

@@ -26,12 +26,14 @@ class FakePermissions final : public Permissions {
         return inputMonitoring;
     }
     void openSettings(PermissionPage page) override { openedPages.push_back(page); }
+    bool pasteKeysFromDesktop() override { return keysFromDesktop; }
     std::vector<std::string> desktopLimits() override { return limits; }
 
     MicrophoneStatus microphone = MicrophoneStatus::authorized;
     MicrophoneStatus microphoneAnswer = MicrophoneStatus::authorized;
     bool accessibility = true;
     bool inputMonitoring = true;
+    bool keysFromDesktop = false;
     int microphoneRequests = 0;
     int accessibilityPrompts = 0;
     int inputMonitoringRequests = 0;

@@ -185,4 +185,26 @@ std::optional<ModifierKey> modifierKey(std::uint16_t code) {
     }
 }
 
+std::optional<std::uint8_t> chordKeycode(std::uint16_t code) {
+    // The Help key's position is Insert on PC keyboards.
+    constexpr std::uint16_t helpKey = 114;
+    constexpr std::uint8_t leftControl = 37;
+    constexpr std::uint8_t leftShift = 50;
+    constexpr std::uint8_t insert = 118;
+    switch (code) {
+        case 54:
+        case 55:
+        case 59:
+        case 62:
+            return leftControl;
+        case 56:
+        case 60:
+            return leftShift;
+        case helpKey:
+            return insert;
+        default:
+            return xKeycode(code);
+    }
+}
+
 }  // namespace KeyCodes

@@ -29,4 +29,14 @@ std::optional<std::uint16_t> virtualKeyCode(std::uint8_t keycode);
 // The modifier the virtual key code stands for, or none for ordinary keys.
 std::optional<ModifierKey> modifierKey(std::uint16_t code);
 
+// The X keycode in the US layout of the key a paste chord's step names, for posters that type by
+// position: Command and Control both become Left Control (Ctrl+V), Shift Left Shift and Help
+// Insert; other keys their own position.
+std::optional<std::uint8_t> chordKeycode(std::uint16_t code);
+
+// The kernel's (evdev) code of an X keycode: 8 less.
+inline constexpr std::int32_t evdevCode(std::uint8_t xKeycode) {
+    return static_cast<std::int32_t>(xKeycode) - 8;
+}
+
 }  // namespace KeyCodes

@@ -1066,6 +1066,13 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
              dictate("hello");
          },
          "Copied (no Paste keys (XTest) to paste)"},
+        {"no paste keys from the desktop",
+         [this] {
+             permissions->accessibility = false;
+             permissions->keysFromDesktop = true;
+             dictate("hello");
+         },
+         "Copied: press Ctrl+V"},
         {"focus moved",
          [this] {
              transcriber->enqueue(heard("hello"));

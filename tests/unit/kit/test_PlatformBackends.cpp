@@ -276,6 +276,17 @@ TEST(PlatformBackends, saysWhereThePreviewShowsWhenItIsNoBubble) {
     }
 }
 
+TEST(PlatformBackends, theHotkeyNoteSendsTheUserToTheDesktopsShortcutDialogOnlyWithThePortal) {
+    const std::string note = hotkeyNote(choose(kdeSession()));
+    ASSERT_EQ(choose(kdeSession()).backend(Concern::hotkeys), Backend::portal);
+    EXPECT_NE(note.find("shortcut dialog"), std::string::npos) << note;
+    EXPECT_NE(note.find("F13\u2013F15 or a key combination"), std::string::npos) << note;
+    for (const SessionFacts& facts : {x11Session(), swaySession(), gnomeSession()}) {
+        ASSERT_NE(choose(facts).backend(Concern::hotkeys), Backend::portal);
+        EXPECT_EQ(hotkeyNote(choose(facts)), "");
+    }
+}
+
 TEST(PlatformBackends, namesRoundTrip) {
     for (const Backend b : {Backend::x11, Backend::sway, Backend::virtualKeyboard,
                             Backend::dataControl, Backend::wlrDataControl, Backend::layerShell,

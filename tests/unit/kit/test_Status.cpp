@@ -35,6 +35,7 @@ TEST(Status, EachStatusReadsAsItsText) {
         {{Kind::cleaningUp}, "Cleaning up\xE2\x80\xA6"},
         {{Kind::writing}, "Writing\xE2\x80\xA6"},
         {{Kind::copiedNoAccessibility}, "Copied (no Paste keys (XTest) to paste)"},
+        {{Kind::copiedPressPaste}, "Copied: press Ctrl+V"},
         {{Kind::focusChanged}, "Copied: focus changed, press Ctrl+V"},
         {{Kind::cleanupSkipped}, "Pasted raw (on-device cleanup skipped)"},
         {Status::showing("Add an OpenAI key in Settings"), "Add an OpenAI key in Settings"},

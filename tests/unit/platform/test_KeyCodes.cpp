@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -99,6 +100,32 @@ TEST(KeyCodes, ModifiersCarryTheirSideBits) {
     }
     EXPECT_EQ(KeyCodes::modifierKey(0), std::nullopt);
     EXPECT_EQ(KeyCodes::modifierKey(105), std::nullopt);
+}
+
+TEST(KeyCodes, PasteChordKeysGoByPositionToTheirEvdevCodes) {
+    struct ChordCase {
+        std::uint16_t code;
+        std::optional<std::uint8_t> keycode;
+        std::int32_t evdev;
+    };
+    constexpr ChordCase chordCases[] = {
+        {55, 37, 29},     // Command: Left Control (KEY_LEFTCTRL)
+        {54, 37, 29},     // Right Command
+        {59, 37, 29},     // Control
+        {62, 37, 29},     // Right Control
+        {56, 50, 42},     // Shift: Left Shift (KEY_LEFTSHIFT)
+        {60, 50, 42},     // Right Shift
+        {114, 118, 110},  // Help: Insert (KEY_INSERT)
+        {9, 55, 47},      // V (KEY_V)
+        {105, 191, 183},  // F13 (KEY_F13)
+    };
+    for (const ChordCase& c : chordCases) {
+        SCOPED_TRACE(c.code);
+        const auto keycode = KeyCodes::chordKeycode(c.code);
+        ASSERT_EQ(keycode, c.keycode);
+        EXPECT_EQ(KeyCodes::evdevCode(*keycode), c.evdev);
+    }
+    EXPECT_EQ(KeyCodes::chordKeycode(63), std::nullopt);  // Fn has no position
 }
 
 }  // namespace

@@ -186,6 +186,15 @@ TEST_F(SettingsViewTest, GeneralPickersShowTheKeysTheModelsAndTheLiveStatus) {
               "Any desktop shortcut can run: talvex --toggle (Write: talvex --write-toggle)");
     EXPECT_TRUE(shown("triggerCommands"));
     EXPECT_TRUE(find<QLabel>("triggerCommands").textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Where the desktop's shortcut dialog sets the keys, that comes first; without a note the
+    // command lines stand alone again.
+    view->showHotkeyNote("On this desktop the keys are set in the desktop's shortcut dialog.");
+    EXPECT_EQ(label("triggerCommands"),
+              "On this desktop the keys are set in the desktop's shortcut dialog.\nAny desktop "
+              "shortcut can run: talvex --toggle (Write: talvex --write-toggle)");
+    view->showHotkeyNote("");
+    EXPECT_EQ(label("triggerCommands"),
+              "Any desktop shortcut can run: talvex --toggle (Write: talvex --write-toggle)");
     EXPECT_EQ(
         entries(find<QComboBox>("speechModel")),
         (Texts{"Large v3 Turbo q5", "Small English (downloads)", "Base English (downloads)"}));

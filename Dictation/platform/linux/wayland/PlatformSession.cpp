@@ -5,6 +5,8 @@
 
 #include <wayland-client.h>
 
+#include "Dictation/platform/linux/portal/PortalVersions.h"
+
 namespace PlatformSession {
 namespace {
 
@@ -49,6 +51,7 @@ PlatformBackends::SessionFacts detect() {
     facts.x11Display = env("DISPLAY");
     if (PlatformBackends::isWayland(facts)) {
         facts.waylandGlobals = waylandGlobals(facts.waylandDisplay);
+        facts.portalVersions = PortalVersions::query();
     }
     for (const Concern concern :
          {Concern::hotkeys, Concern::keys, Concern::clipboard, Concern::focus, Concern::bubble}) {

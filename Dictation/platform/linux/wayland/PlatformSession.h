@@ -8,7 +8,7 @@
 // The facts the backends are chosen from, read once at start-up from this process's
 // environment (XDG_SESSION_TYPE, WAYLAND_DISPLAY, SWAYSOCK, XDG_CURRENT_DESKTOP, DISPLAY and the
 // per-concern TALVEX_*_BACKEND overrides) and, in a Wayland session, from one wl_registry round
-// trip to the compositor.
+// trip to the compositor and the desktop portal's interface versions on the session bus.
 namespace PlatformSession {
 
 PlatformBackends::SessionFacts detect();
