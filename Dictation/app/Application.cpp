@@ -96,7 +96,8 @@ struct Application::Parts {
           modelPrefs(prefs),
           localCleanup(std::make_shared<LocalCleanup>(
               CleanupModelCatalog::Config::fromEnvironment(), ModelStore::defaultFolder(), prefs,
-              modelPrefs, main.clock(), device.devices.threads.transcription)),
+              modelPrefs, main.clock(), device.devices.threads.transcription,
+              device.devices.choice().gpu)),
           onDeviceRuntime(localCleanup->model(), *userInitiated, utility, main.clock()),
           onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
           providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),

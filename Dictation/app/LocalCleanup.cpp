@@ -8,10 +8,10 @@
 
 LocalCleanup::LocalCleanup(CleanupModelCatalog::Config config, std::filesystem::path folder,
                            PreferenceStore& prefs, ModelPreferences& modelPrefs, Clock& clock,
-                           std::int32_t threads)
+                           std::int32_t threads, std::optional<int> gpu)
     : prefs_(prefs),
-      model_(std::make_shared<LocalCleanupModel>(
-          LocalCleanupModel::Options{std::string(Cleanup::systemPrompt), {.threads = threads}})),
+      model_(std::make_shared<LocalCleanupModel>(LocalCleanupModel::Options{
+          std::string(Cleanup::systemPrompt), {.threads = threads, .gpu = gpu}})),
       loader_(std::move(config), std::move(folder), modelPrefs, clock, *model_) {}
 
 CleanupModel LocalCleanup::chosen() const {

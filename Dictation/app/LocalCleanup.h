@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/llm/CleanupModelCatalog.h"
@@ -17,7 +18,7 @@ class LocalCleanup final : public LocalModelSource {
   public:
     LocalCleanup(CleanupModelCatalog::Config config, std::filesystem::path folder,
                  PreferenceStore& prefs, ModelPreferences& modelPrefs, Clock& clock,
-                 std::int32_t threads);
+                 std::int32_t threads, std::optional<int> gpu = std::nullopt);
 
     const std::shared_ptr<LocalCleanupModel>& model() const { return model_; }
     const std::vector<CleanupModel>& catalogue() const override { return loader_.catalogue(); }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 
+#include "Dictation/base/Log.h"
 #include "Dictation/llm/LlamaLog.h"
 #include "Dictation/llm/PromptLookup.h"
+#include "Dictation/speech/SpeechDevices.h"
 
 void LlamaEngine::ModelFree::operator()(llama_model* model) const {
     llama_model_free(model);
@@ -29,17 +31,27 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
     engine->options_ = options;
     engine->keepLoading_ = &keepLoading;
 
-    // The cleanup model runs on the CPU: no device of the shared ggml (a Vulkan GPU, or Mesa's
-    // software device) holds its layers or takes over its large batches.
-    std::array<ggml_backend_dev_t, 1> noDevices{nullptr};
-    llama_model_params modelParams = llama_model_default_params();
-    modelParams.devices = noDevices.data();
-    modelParams.n_gpu_layers = 0;
-    modelParams.progress_callback = [](float, void* data) {
-        return (*static_cast<const std::function<bool()>*>(data))();
+    // On the chosen GPU device with every layer; else on the CPU, where no device of the shared
+    // ggml (a Vulkan GPU, or Mesa's software device) holds its layers or takes over its batches.
+    ggml_backend_dev_t gpu = options.gpu ? SpeechDevices::gpuDevice(*options.gpu) : nullptr;
+    const auto loadOn = [&](ggml_backend_dev_t device) {
+        std::array<ggml_backend_dev_t, 2> devices{device, nullptr};
+        llama_model_params modelParams = llama_model_default_params();
+        modelParams.devices = devices.data();
+        modelParams.n_gpu_layers = device != nullptr ? 999 : 0;
+        modelParams.progress_callback = [](float, void* data) {
+            return (*static_cast<const std::function<bool()>*>(data))();
+        };
+        modelParams.progress_callback_user_data = const_cast<std::function<bool()>*>(&keepLoading);
+        engine->model_.reset(llama_model_load_from_file(file.c_str(), modelParams));
     };
-    modelParams.progress_callback_user_data = const_cast<std::function<bool()>*>(&keepLoading);
-    engine->model_.reset(llama_model_load_from_file(file.c_str(), modelParams));
+    loadOn(gpu);
+    if (!engine->model_ && gpu != nullptr && keepLoading()) {
+        log(std::string("cleanup model: it did not load on ") + ggml_backend_dev_description(gpu) +
+            "; it runs on the cpu");
+        gpu = nullptr;
+        loadOn(nullptr);
+    }
     if (!engine->model_) {
         error = keepLoading() ? "the model file could not be loaded" : "the load was stopped";
         return nullptr;
@@ -53,12 +65,16 @@ std::unique_ptr<LlamaEngine> LlamaEngine::load(const std::filesystem::path& file
     contextParams.n_threads = options.threads;
     contextParams.n_threads_batch = options.threads;
     contextParams.no_perf = true;
-    contextParams.op_offload = false;
+    contextParams.op_offload = gpu != nullptr;
     engine->context_.reset(llama_init_from_model(engine->model_.get(), contextParams));
     if (!engine->context_) {
         error = "the model's context could not be made";
         return nullptr;
     }
+    engine->device_ = gpu != nullptr ? std::string(ggml_backend_dev_description(gpu)) : "";
+    log("cleanup model device: " + (gpu != nullptr
+                                        ? engine->device_ + " (vulkan)"
+                                        : "cpu, " + std::to_string(options.threads) + " threads"));
     llama_set_abort_callback(
         engine->context_.get(),
         [](void* data) {

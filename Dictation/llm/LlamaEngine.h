@@ -20,6 +20,10 @@ class LlamaEngine {
   public:
     struct Options {
         std::int32_t threads = 2;
+        // The GPU device that holds the model's layers, by its place among ggml's GPU devices
+        // (the speech models' numbering); none: the CPU. A model that does not load there runs
+        // on the CPU.
+        std::optional<int> gpu = std::nullopt;
         std::uint32_t contextSize = 4096;
         // Prompt-lookup drafting: at most this many tokens guessed from the transcript are
         // checked with each decoding step (0: one token a step). The reply is the same either
@@ -78,6 +82,9 @@ class LlamaEngine {
     };
     explicit LlamaEngine(Key) {}
 
+    // The GPU device the model runs on; empty on the CPU.
+    const std::string& device() const { return device_; }
+
   private:
     std::optional<std::string> chat(const std::string& system,
                                     const std::optional<std::string>& user,
@@ -109,6 +116,7 @@ class LlamaEngine {
     bool prefixInMemory_ = false;
     std::vector<std::uint8_t> prefixState_;  // with `savedPrefixState`: the prefix's saved state
     Options options_;
+    std::string device_;
     const std::atomic<bool>* cancelled_ = nullptr;
     const std::function<bool()>* keepLoading_ = nullptr;
 };

@@ -38,6 +38,13 @@ std::vector<SpeechDeviceChoice::Found> probe() {
 
 }  // namespace
 
+ggml_backend_device* SpeechDevices::gpuDevice(int gpu) {
+    const auto devices = gpuDevices();
+    return gpu >= 0 && static_cast<std::size_t>(gpu) < devices.size()
+               ? devices[static_cast<std::size_t>(gpu)]
+               : nullptr;
+}
+
 bool SpeechDevices::holds(int gpu, const WhisperModelFile::TensorBytes& bytes) {
     const auto devices = gpuDevices();
     if (gpu < 0 || static_cast<std::size_t>(gpu) >= devices.size()) {

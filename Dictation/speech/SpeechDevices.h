@@ -6,6 +6,8 @@
 #include "DictationKit/SpeechDeviceChoice.h"
 #include "DictationKit/SpeechThreads.h"
 
+struct ggml_backend_device;
+
 // What the speech models may run on, found once at start-up: the GPU devices of ggml's Vulkan
 // backend (each tried once), the user's say and the CPU thread counts.
 struct SpeechDevices {
@@ -26,6 +28,10 @@ struct SpeechDevices {
     // does not survive a model buffer that the device refuses, so a model that would not fit is
     // never handed to it.
     static bool holds(int gpu, const WhisperModelFile::TensorBytes& bytes);
+
+    // GPU device `gpu` (counted as in `found`), for the other models of the shared ggml; null
+    // when there is none.
+    static ggml_backend_device* gpuDevice(int gpu);
 
     // The device the next model is loaded on.
     SpeechDeviceChoice::Choice choice() const {
