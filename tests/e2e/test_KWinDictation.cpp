@@ -140,6 +140,8 @@ TEST_F(KWinDictation, TheDesktopsShortcutDictatesIntoTheNativeWindowAndTheClipbo
     expectLocalPasteToTheWindow();
     expectClipboardRestored();
     EXPECT_EQ(s.status(), "Ready");
+    // KWin, busy starting with its window, still gave talvex its bubble.
+    EXPECT_FALSE(contains(s.log(), "bubble: the Wayland compositor did not answer"));
 }
 
 // A desktop shortcut that runs `talvex --toggle` on each press: the first call starts the
