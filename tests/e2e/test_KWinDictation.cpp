@@ -5,9 +5,11 @@
 // through wlr data control and the focused application comes from talvex's KWin script. The
 // phrase lands in a native Wayland window and another application's clipboard comes back byte
 // for byte. talvex's own windows stay on the session's X server.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Dictation/platform/linux/wayland/WaylandPasteboard.h"
 #include "tests/e2e/E2ETest.h"
