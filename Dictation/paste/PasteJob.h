@@ -21,6 +21,9 @@ struct PasteJob {
     Paster::Done done;
 
     bool rdp = false;
+    // The focused application's id at the paste, which chose the path and the keys; empty when
+    // the desktop does not tell it.
+    std::string appId;
     PasteTiming timing;
     PasteMethod method = PasteMethod::cmdV;
     std::uint64_t releaseMask = 0;

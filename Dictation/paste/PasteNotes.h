@@ -15,6 +15,10 @@ namespace PasteNotes {
 // "prev=early", "prev=cache", …
 std::string prev(ClipboardSave::Source source);
 
+// The focused application the paste went to: "app=org.kde.kate", "app=unknown" when the desktop
+// does not tell it.
+std::string app(const std::string& appId);
+
 // When the clipboard read did not answer in time: "the previous clipboard didn't answer
 // (reading <type>); " and whether the last copy read at this change count will be restored.
 std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
@@ -34,6 +38,7 @@ struct LocalLine {
     ClipboardSave::Restore restore = ClipboardSave::Restore::on;
     std::size_t saved = 0;
     ClipboardSave::Source source = ClipboardSave::Source::none;
+    std::string appId;
     std::vector<PasteSteps::Step> steps;
 };
 std::string localLine(const LocalLine& line);
@@ -48,6 +53,7 @@ struct RDPLine {
     ClipboardSave::Restore restore = ClipboardSave::Restore::on;
     std::size_t saved = 0;
     ClipboardSave::Source source = ClipboardSave::Source::none;
+    std::string appId;
     std::vector<PasteSteps::Step> steps;
 };
 std::string rdpLine(const RDPLine& line);

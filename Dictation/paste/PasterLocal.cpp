@@ -75,7 +75,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
     }
     log(PasteNotes::localLine({job->method, run.hotkeyMs, join(types), job->timing.pasteMs,
                                job->timing.restoreMs, job->restore, job->savedCount(), job->source,
-                               job->steps}));
+                               job->appId, job->steps}));
     if (auto slow =
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);

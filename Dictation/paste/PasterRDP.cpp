@@ -190,7 +190,8 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
     job->steps.push_back({"focus", run.focusMs, 0});
     job->steps.push_back({"chord", run.chordMs, 0});
     log(PasteNotes::rdpLine({job->method, run.hotkeyMs, PasteboardTypeString, reason, chordMs,
-                             job->restore, job->savedCount(), job->source, job->steps}));
+                             job->restore, job->savedCount(), job->source, job->appId,
+                             job->steps}));
     if (auto slow =
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);

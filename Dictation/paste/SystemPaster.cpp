@@ -58,6 +58,7 @@ void SystemPaster::paste(const std::string& text, const std::optional<FocusTarge
     const auto appId = front ? front->appId : std::nullopt;
     const PasteFocus::Route route = PasteFocus::route(appId, services_.workspace->tellsFocus());
     job->rdp = route.rdp;
+    job->appId = appId.value_or("");
     if (route.note) {
         log(*route.note);
     }

@@ -25,6 +25,9 @@ class PortalStandIn {
     struct Options {
         bool decline = false;
         bool globalShortcuts = true;
+        // The Wayland display of a KWin the granted keys are typed into as well (KWin must run
+        // with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1); empty: they are only recorded.
+        std::string keysToKWin = {};
     };
     struct Shortcut {
         std::string id;
@@ -51,6 +54,9 @@ class PortalStandIn {
         }
         if (!options.globalShortcuts) {
             argv.emplace_back("--no-global-shortcuts");
+        }
+        if (!options.keysToKWin.empty()) {
+            argv.insert(argv.end(), {"--keys-to-kwin", options.keysToKWin});
         }
         const auto out = dir_.path() / "standin.out";
         process_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{},

@@ -160,12 +160,16 @@ class TalvexSession {
     // Every argument talvex handed to xdg-open, one a line, in order.
     std::vector<std::string> opened() const { return lines(read(dir_.path() / "opened.txt")); }
 
-    // Starts talvex: the one built with the tests, or the program named by TALVEX_E2E_APP (for
+    // The talvex program: the one built with the tests, or the one named by TALVEX_E2E_APP (for
     // running the scenarios against an installed build).
-    void launch() {
+    static std::string program() {
         const char* other = std::getenv("TALVEX_E2E_APP");
-        const std::string program = other != nullptr && *other != '\0' ? other : TALVEX_APP_BINARY;
-        talvex_ = std::make_unique<Process>(std::vector<std::string>{program}, env(),
+        return other != nullptr && *other != '\0' ? other : TALVEX_APP_BINARY;
+    }
+
+    // Starts talvex (program()).
+    void launch() {
+        talvex_ = std::make_unique<Process>(std::vector<std::string>{program()}, env(),
                                             (dir_.path() / "talvex.out").string(),
                                             (dir_.path() / "talvex.err").string());
         pids_.push_back(talvex_->pid());

@@ -17,10 +17,12 @@
 // - CloseSessions(): the portal ends every session itself (Closed), as when a grant is revoked.
 //
 // Usage: portal_standin [--address ADDRESS] [--decline] [--no-global-shortcuts]
+//                       [--keys-to-kwin WAYLAND_DISPLAY]
 //   --address: the bus (default $DBUS_SESSION_BUS_ADDRESS)
 //   --decline: RemoteDesktop's Start answers 1 (the user declined) unless a restore token it
 //              issued is given
 //   --no-global-shortcuts: the portal has no GlobalShortcuts interface
+//   --keys-to-kwin: the sessions' keys are typed into the KWin at that display too (KWinKeySink)
 // Prints "ready" on standard output once it owns the name; SIGTERM ends it.
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -34,6 +36,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/portal_standin/KWinKeySink.h"
+#include "tests/support/portal_standin/KeySink.h"
 
 namespace {
 
@@ -129,21 +134,17 @@ constexpr const char* introspection = R"xml(
 </node>
 )xml";
 
-// Where the keys of a granted RemoteDesktop session go. This one keeps them for the test; one
-// that hands them to a compositor (Mutter's org.gnome.Mutter.RemoteDesktop, KWin's fake input)
-// would take its place.
-class KeySink {
-  public:
-    virtual ~KeySink() = default;
-    virtual void key(std::int32_t evdevCode, std::uint32_t state) = 0;
-};
-
+// Keeps the keys for the test, and hands each on to the compositor's sink when there is one.
 class RecordingSink final : public KeySink {
   public:
     void key(std::int32_t evdevCode, std::uint32_t state) override {
         keys.emplace_back(evdevCode, state);
+        if (next) {
+            next->key(evdevCode, state);
+        }
     }
     std::vector<std::pair<std::int32_t, std::uint32_t>> keys;
+    std::unique_ptr<KeySink> next;
 };
 
 struct Shortcut {
@@ -528,6 +529,12 @@ int main(int argc, char** argv) {
             state.decline = true;
         } else if (arg == "--no-global-shortcuts") {
             state.globalShortcuts = false;
+        } else if (arg == "--keys-to-kwin" && i + 1 < argc) {
+            state.recording->next = KWinKeySink::open(argv[++i]);
+            if (!state.recording->next) {
+                std::fprintf(stderr, "portal_standin: no fake input on KWin at %s\n", argv[i]);
+                return 1;
+            }
         } else {
             std::fprintf(stderr, "portal_standin: unknown argument %s\n", arg.c_str());
             return 2;

@@ -28,8 +28,8 @@ TEST_F(PasterClipboardTest, EarlyReadIsUsedAndTheClipboardComesBackAfterTheResto
     advance(300);
     EXPECT_EQ(result, PasteOutcome::pasted);
     const auto pasted = line("paste rdp=false");
-    EXPECT_NE(pasted.find("restore=on saved=2 item(s) prev=early steps pre=3 save=0 write=0 "
-                          "delay=50 hotkey=0 focus=0 chord=30 total=83ms"),
+    EXPECT_NE(pasted.find("restore=on saved=2 item(s) prev=early app=org.example.Editor steps "
+                          "pre=3 save=0 write=0 delay=50 hotkey=0 focus=0 chord=30 total=83ms"),
               std::string::npos)
         << pasted;
     advance(100);
@@ -98,7 +98,8 @@ TEST_F(PasterClipboardTest, ReadAnsweringAfterThePasteStoppedWaitingIsDroppedAnd
     advance(100);
     EXPECT_EQ(result, PasteOutcome::pasted);
     const auto pasted = line("paste rdp=false");
-    EXPECT_NE(pasted.find("restore=unsaved saved=0 item(s) prev=none steps pre=3 save=500"),
+    EXPECT_NE(pasted.find("restore=unsaved saved=0 item(s) prev=none app=org.example.Editor "
+                          "steps pre=3 save=500"),
               std::string::npos)
         << pasted;
     EXPECT_EQ(line("paste slow step:"),
@@ -182,8 +183,8 @@ TEST_F(PasterClipboardTest, AClipboardWhoseDataCannotBeReadIsUnsavedNotEmpty) {
         advance(400);
         EXPECT_EQ(result, PasteOutcome::pasted);
         EXPECT_NE(line("paste rdp=false")
-                      .find("restore=unsaved saved=0 item(s) prev=none steps "
-                            "pre=3 save=0"),
+                      .find("restore=unsaved saved=0 item(s) prev=none "
+                            "app=org.example.Editor steps pre=3 save=0"),
                   std::string::npos)
             << line("paste rdp=false");
         EXPECT_EQ(count("clipboard cleared"), 0);

@@ -24,6 +24,8 @@ TEST(PasteNotes, TextsOfThePasteLog) {
     EXPECT_EQ(PasteNotes::slowClipboard(std::nullopt, Source::none), std::nullopt);
     EXPECT_EQ(PasteNotes::slowClipboard("text/html", Source::early),
               "the previous clipboard didn't answer (reading text/html); not restored");
+    EXPECT_EQ(PasteNotes::app("org.kde.kate"), "app=org.kde.kate");
+    EXPECT_EQ(PasteNotes::app(""), "app=unknown");
     EXPECT_EQ(PasteNotes::rdpLine({PasteMethod::ctrlV,
                                    0,
                                    "UTF8_STRING",
@@ -32,10 +34,24 @@ TEST(PasteNotes, TextsOfThePasteLog) {
                                    ClipboardSave::Restore::skipped,
                                    0,
                                    Source::early,
+                                   "org.kde.krdc",
                                    {{"pre", 1, 0}, {"chord", 30, 0}}}),
               "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
               "chord=150ms after write at 151ms restore=skipped saved=0 item(s) prev=early "
-              "steps pre=1 chord=30 total=31ms");
+              "app=org.kde.krdc steps pre=1 chord=30 total=31ms");
+    EXPECT_EQ(PasteNotes::localLine({PasteMethod::ctrlShiftV,
+                                     70,
+                                     "UTF8_STRING",
+                                     50,
+                                     300,
+                                     ClipboardSave::Restore::on,
+                                     2,
+                                     Source::cache,
+                                     "",
+                                     {{"chord", 40, 0}}}),
+              "paste rdp=false keys=ctrl+shift+v hotkey-wait=70ms types=UTF8_STRING "
+              "pasteDelay=50 restoreDelay=300 restore=on saved=2 item(s) prev=cache app=unknown "
+              "steps chord=40 total=40ms");
 }
 
 class PasterLocalTest : public PasterTest {

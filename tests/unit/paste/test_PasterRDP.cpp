@@ -58,7 +58,7 @@ TEST_F(PasterRDPTest, ReadsBeforeAndAfterTheKeysRestore400msAfterThePostChordRea
     EXPECT_EQ(line("paste rdp=true"),
               "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
               "chord=150ms after write (no formats request) at 180ms restore=on saved=1 item(s) "
-              "prev=early steps "
+              "prev=early app=com.microsoft.rdc.macos steps "
               "pre=3 save=0 write=0 delay=150 hotkey=0 focus=0 chord=30 total=183ms");
 
     advanceTo(t0 + chordMs + 35);
@@ -145,8 +145,8 @@ TEST_F(PasterRDPTest, KeysGo50msAfterTheFormatsRequestAndTheTextReadAfterThemRes
     EXPECT_EQ(line("paste rdp=true"),
               "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
               "chord=53ms after write, 50ms after the formats request at 83ms restore=on saved=1 "
-              "item(s) prev=early steps pre=3 save=0 write=0 delay=53 hotkey=0 focus=0 chord=30 "
-              "total=86ms");
+              "item(s) prev=early app=com.microsoft.rdc.macos steps pre=3 save=0 write=0 delay=53 "
+              "hotkey=0 focus=0 chord=30 total=86ms");
     advanceTo(t0 + chordMs + 1010);
     EXPECT_FALSE(restored()) << "the formats request is no read of the text";
     advanceTo(t0 + chordMs + 1500);

@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 // How long the overlay waits for the compositor to answer (its first configure): a compositor
 // that does not answer by then gets no bubble rather than a stuck main thread.
 constexpr std::chrono::milliseconds answerTime{500};
+// The first answer, at start: a desktop busy starting itself and its windows (KWin took over a
+// second on a loaded machine) would otherwise leave the whole run without a bubble.
+constexpr std::chrono::milliseconds firstAnswerTime{5000};
 
 }  // namespace
 
@@ -151,14 +154,14 @@ struct LayerShellOverlay::Parts {
         return wl_display_dispatch_pending(d) >= 0;
     }
 
-    // Waits until the compositor has handled everything sent so far, at most answerTime.
-    bool roundtrip() {
+    // Waits until the compositor has handled everything sent so far, at most `limit`.
+    bool roundtrip(std::chrono::milliseconds limit = answerTime) {
         bool done = false;
         static constexpr wl_callback_listener listener{
             [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
         const WaylandPointer<wl_callback> sync(wl_display_sync(display.get()));
         wl_callback_add_listener(sync.get(), &listener, &done);
-        const auto deadline = Clock::now() + answerTime;
+        const auto deadline = Clock::now() + limit;
         while (!done) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -287,7 +290,7 @@ std::unique_ptr<LayerShellOverlay> LayerShellOverlay::open(const std::string& di
             static_cast<Parts*>(data)->removeOutput(name);
         }};
     wl_registry_add_listener(parts->registry.get(), &listener, parts.get());
-    if (!parts->roundtrip()) {
+    if (!parts->roundtrip(firstAnswerTime)) {
         parts->fail("the Wayland compositor did not answer");
     } else if (!parts->layerShell || !parts->compositor || !parts->shm) {
         parts->fail("the Wayland compositor offers no layer shell with shared memory");
