@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,17 @@ OverlayPreviewBubble::FocusLocation focusOn(const SwaySession& sway) {
         }
         return focused;
     };
+}
+
+// Shows the bubble until it is up: a compositor slow to answer on a loaded machine costs a
+// bubble, and the application's next refresh (twice a second) brings it.
+bool showUntilUp(OverlayPreviewBubble& bubble, const std::string& text) {
+    return processEventsUntil(
+        [&] {
+            bubble.show(text);
+            return bubble.isVisible();
+        },
+        10000);
 }
 
 class LayerShellBubble_ : public SwayFixture {
@@ -134,8 +146,7 @@ TEST_F(LayerShellBubble_, ShowsOverTheFocusedWindowWithoutTakingTheFocusOrTheKey
         prefs.setString(PrefKey::bubbleStyle, c.style);
         OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(sway->waylandDisplay()),
                                     focusOn(*sway));
-        bubble.show("Hello from the bubble on sway");
-        ASSERT_TRUE(bubble.isVisible());
+        ASSERT_TRUE(showUntilUp(bubble, "Hello from the bubble on sway"));
         EXPECT_EQ(bubble.style(), c.expected);
         EXPECT_EQ(bubble.labelText(), "Hello from the bubble on sway");
 
@@ -204,8 +215,7 @@ TEST_F(LayerShellBubble_, WithoutACompositorThereIsNoBubbleAndOneLogLine) {
         auto own = std::make_unique<SwaySession>();
         OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(own->waylandDisplay()),
                                     somewhere);
-        bubble.show("up");
-        ASSERT_TRUE(bubble.isVisible());
+        ASSERT_TRUE(showUntilUp(bubble, "up"));
         own.reset();
         bubble.hide();
         bubble.show("sway went away");
@@ -232,7 +242,7 @@ TEST_F(LayerShellBubble_, OnAScaledOutputEveryScreenPixelIsDrawn) {
     auto overlay = LayerShellOverlay::open(hidpi.waylandDisplay());
     const OverlaySurface::Frame frame{100, 80, 60, 30};
     OverlaySurface::Pixels asked;
-    ASSERT_TRUE(overlay->show(frame, [&](const OverlaySurface::Pixels& pixels) {
+    const OverlaySurface::Painter checkerboard = [&](const OverlaySurface::Pixels& pixels) {
         asked = pixels;
         for (int y = 0; y < pixels.height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(pixels.data + y * pixels.stride);
@@ -240,7 +250,8 @@ TEST_F(LayerShellBubble_, OnAScaledOutputEveryScreenPixelIsDrawn) {
                 row[x] = (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
             }
         }
-    }));
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->show(frame, checkerboard); }, 10000));
     EXPECT_EQ(asked.scale, 2);
     EXPECT_EQ(asked.width, 120);
     EXPECT_EQ(asked.height, 60);
@@ -267,8 +278,7 @@ TEST_F(LayerShellBubble_, OnAScaledOutputEveryScreenPixelIsDrawn) {
     OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(hidpi.waylandDisplay()), [] {
         return std::optional<OverlayPreviewBubble::FocusedArea>{{QRect(0, 0, 640, 360), {}}};
     });
-    bubble.show("Hello from a HiDPI screen");
-    ASSERT_TRUE(bubble.isVisible());
+    ASSERT_TRUE(showUntilUp(bubble, "Hello from a HiDPI screen"));
     const QRect units = bubble.frame();
     const QRect pixels(units.x() * 2, units.y() * 2, units.width() * 2, units.height() * 2);
     const QImage balloon = screenshotWhen(
@@ -321,8 +331,7 @@ TEST_F(LayerShellBubble_, ComesUpOnTheOutputOfTheFocusedWindow) {
 
     prefs.setString(PrefKey::bubbleStyle, "comic");
     OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(two.waylandDisplay()), focusOn(two));
-    bubble.show("Hello on the second screen");
-    ASSERT_TRUE(bubble.isVisible());
+    ASSERT_TRUE(showUntilUp(bubble, "Hello on the second screen"));
     EXPECT_TRUE(foot->contains(bubble.frame()));
     const QRect frame = bubble.frame().translated(-origin);
     const QImage shown = screenshotWhen(
@@ -358,8 +367,7 @@ TEST_F(LayerShellBubble_, AClickOnTheBubbleReachesTheWindowBelow) {
 
     prefs.setString(PrefKey::bubbleStyle, "comic");
     OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(own.waylandDisplay()), focusOn(own));
-    bubble.show("Click through me");
-    ASSERT_TRUE(bubble.isVisible());
+    ASSERT_TRUE(showUntilUp(bubble, "Click through me"));
     const QRect frame = bubble.frame();
     // Once the bubble is on the screen, a click in its middle.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -371,6 +379,38 @@ TEST_F(LayerShellBubble_, AClickOnTheBubbleReachesTheWindowBelow) {
     EXPECT_TRUE(processEventsUntil([&] { return clicks() >= 2; }, 5000))
         << "foot got no click through the bubble";
     EXPECT_TRUE(bubble.isVisible());
+}
+
+// A compositor too busy to answer in time costs one bubble, not every bubble after it: stopped for
+// a while, sway gives no bubble and one log line; running again, it shows the next one.
+TEST_F(LayerShellBubble_, ASlowCompositorCostsOneBubbleNotTheRest) {
+    LogCapture logs;
+    const SwaySession own;
+    OverlayPreviewBubble bubble(prefs, LayerShellOverlay::open(own.waylandDisplay()), [] {
+        return std::optional<OverlayPreviewBubble::FocusedArea>{{QRect(0, 0, 1280, 720), {}}};
+    });
+    ASSERT_TRUE(showUntilUp(bubble, "before"));
+    bubble.hide();
+
+    ASSERT_EQ(::kill(own.pid(), SIGSTOP), 0);
+    bubble.show("while sway is stopped");
+    const bool shownWhileStopped = bubble.isVisible();
+    bubble.hide();
+    ASSERT_EQ(::kill(own.pid(), SIGCONT), 0);
+    EXPECT_FALSE(shownWhileStopped);
+
+    EXPECT_TRUE(showUntilUp(bubble, "after"));
+    int slow = 0;
+    int gone = 0;
+    for (const auto& line : logs.lines()) {
+        slow += line.find("did not answer in time") != std::string::npos ? 1 : 0;
+        gone += line.find("no bubble;") != std::string::npos ||
+                        line.find("; no bubble") != std::string::npos
+                    ? 1
+                    : 0;
+    }
+    EXPECT_EQ(slow, 1);
+    EXPECT_EQ(gone, 0);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct LayerShellOverlay::Parts {
     bool closed = false;
     // Nothing can be shown any more; `why` is logged once.
     bool broken = false;
+    // A compositor too slow to answer in time has been logged.
+    bool slowLogged = false;
 
     // Screen pixels per surface unit: the largest scale of the outputs the surface is on; before
     // the compositor has said where it is, the largest of all.
@@ -110,6 +112,21 @@ struct LayerShellOverlay::Parts {
             log("bubble: " + why + "; no bubble");
         }
         broken = true;
+        dropSurface();
+    }
+
+    // A wait for the compositor that ended without its answer. A connection that broke means no
+    // bubble from now on; a compositor that is only slow (busy, or stopped for a while) costs
+    // this bubble, and the next one is tried afresh.
+    void unanswered() {
+        if (wl_display_get_error(display.get()) != 0) {
+            fail("the Wayland compositor went away");
+            return;
+        }
+        if (!slowLogged) {
+            log("bubble: the Wayland compositor did not answer in time; tried again next time");
+            slowLogged = true;
+        }
         dropSurface();
     }
 
@@ -328,7 +345,7 @@ bool LayerShellOverlay::show(const Frame& frame, const Painter& paint) {
         p.height = frame.height;
         wl_surface_commit(p.surface.get());
         if (!p.roundtrip()) {
-            p.fail("the Wayland compositor went away or did not answer");
+            p.unanswered();
             return false;
         }
         if (!p.configured || p.closed) {
@@ -345,7 +362,7 @@ bool LayerShellOverlay::show(const Frame& frame, const Painter& paint) {
     }
     if (!placed) {
         if (!p.roundtrip()) {
-            p.fail("the Wayland compositor went away or did not answer");
+            p.unanswered();
             return false;
         }
         if (p.scale() != scale && !p.draw(frame, p.scale(), paint)) {
