@@ -25,6 +25,8 @@ class PortalStandIn {
     struct Options {
         bool decline = false;
         bool globalShortcuts = true;
+        // The bus of a Mutter whose keyboard also gets the keys (MutterKeySink.h); none when empty.
+        std::string keysToMutter;
     };
     struct Shortcut {
         std::string id;
@@ -51,6 +53,9 @@ class PortalStandIn {
         }
         if (!options.globalShortcuts) {
             argv.emplace_back("--no-global-shortcuts");
+        }
+        if (!options.keysToMutter.empty()) {
+            argv.insert(argv.end(), {"--keys-to-mutter", options.keysToMutter});
         }
         const auto out = dir_.path() / "standin.out";
         process_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{},

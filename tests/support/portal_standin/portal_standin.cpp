@@ -17,16 +17,20 @@
 // - CloseSessions(): the portal ends every session itself (Closed), as when a grant is revoked.
 //
 // Usage: portal_standin [--address ADDRESS] [--decline] [--no-global-shortcuts]
+//                       [--keys-to-mutter ADDRESS]
 //   --address: the bus (default $DBUS_SESSION_BUS_ADDRESS)
 //   --decline: RemoteDesktop's Start answers 1 (the user declined) unless a restore token it
 //              issued is given
 //   --no-global-shortcuts: the portal has no GlobalShortcuts interface
+//   --keys-to-mutter: the keyboard's keys are also pressed in the Mutter whose own services are
+//                     on that bus (MutterKeySink.h), as GNOME's portal presses them
 // Prints "ready" on standard output once it owns the name; SIGTERM ends it.
 #include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +38,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/portal_standin/KeySink.h"
+#include "tests/support/portal_standin/MutterKeySink.h"
 
 namespace {
 
@@ -129,15 +136,7 @@ constexpr const char* introspection = R"xml(
 </node>
 )xml";
 
-// Where the keys of a granted RemoteDesktop session go. This one keeps them for the test; one
-// that hands them to a compositor (Mutter's org.gnome.Mutter.RemoteDesktop, KWin's fake input)
-// would take its place.
-class KeySink {
-  public:
-    virtual ~KeySink() = default;
-    virtual void key(std::int32_t evdevCode, std::uint32_t state) = 0;
-};
-
+// Keeps the keys for the test (Keys()).
 class RecordingSink final : public KeySink {
   public:
     void key(std::int32_t evdevCode, std::uint32_t state) override {
@@ -171,6 +170,8 @@ struct StandIn {
     std::vector<std::string> restoreTokens;
     std::unique_ptr<KeySink> sink = std::make_unique<RecordingSink>();
     RecordingSink* recording = nullptr;
+    // Sinks that also get every key: a compositor's keyboard.
+    std::vector<std::unique_ptr<KeySink>> forwards;
     std::uint32_t created = 0;
     std::uint32_t closed = 0;
     std::uint32_t binds = 0;
@@ -363,6 +364,9 @@ void remoteDesktopCall(StandIn& s, const std::string& sender, const std::string&
         std::uint32_t state = 0;
         g_variant_get(args, "(&oa{sv}iu)", nullptr, nullptr, &keycode, &state);
         s.sink->key(keycode, state);
+        for (const auto& forward : s.forwards) {
+            forward->key(keycode, state);
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -528,6 +532,13 @@ int main(int argc, char** argv) {
             state.decline = true;
         } else if (arg == "--no-global-shortcuts") {
             state.globalShortcuts = false;
+        } else if (arg == "--keys-to-mutter" && i + 1 < argc) {
+            try {
+                state.forwards.push_back(mutterKeySink(argv[++i]));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "portal_standin: no Mutter keyboard: %s\n", e.what());
+                return 1;
+            }
         } else {
             std::fprintf(stderr, "portal_standin: unknown argument %s\n", arg.c_str());
             return 2;
