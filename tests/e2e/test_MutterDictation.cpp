@@ -4,7 +4,8 @@
 // desktop API on Mutter's bus, as GNOME's portal does). GNOME does not tell which window has the
 // focus, so every paste is local. The phrase lands in foot, a native Wayland window, dictated
 // through the trigger command or the portal's shortcut, and the clipboard a native application
-// copied (text, HTML and a PNG) comes back byte for byte, as that application reads it.
+// copied (text, HTML and a PNG) comes back byte for byte, as that application reads it. A
+// declined keyboard leaves the phrase on the clipboard with "Copied: press Ctrl+V".
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,34 @@ TEST_P(MutterDictationTrigger, ThePhraseLandsInFootAndTheClipboardComesBackByteF
         EXPECT_TRUE(contains(s.log(), "hotkey: the desktop bound hold-to-talk"));
     }
     EXPECT_EQ(s.quit(), 0);
+}
+
+// The user declines the portal's keyboard: no key is pressed, and the phrase is left on the
+// clipboard, where a native application reads it, with word to press Ctrl+V.
+TEST_F(MutterDictation, ADeclinedKeyboardLeavesThePhraseOnTheClipboard) {
+    auto& s = startOnMutter();
+    PortalStandIn portal(
+        PORTAL_STANDIN, s.env().at("DBUS_SESSION_BUS_ADDRESS"),
+        {.decline = true, .globalShortcuts = false, .keysToMutter = mutter.busAddress()});
+    MutterKeys keys(mutter.busAddress());
+    s.launch();
+    ASSERT_TRUE(s.waitForLog("paste keys: the remote desktop keyboard was declined"));
+    ASSERT_TRUE(s.waitForLog("model " + TalvexSession::modelId + " load ok", 60000));
+    FootWindow window(mutter.env());
+    ASSERT_TRUE(window.waitReady(30000)) << mutter.mutterLog();
+    ASSERT_TRUE(waitForKeyboard(keys, window)) << window.text();
+
+    const std::string program = talvexProgram();
+    const auto toggle = [&] { EXPECT_EQ(Process::run({program, "--toggle"}, s.env()), 0); };
+    s.dictate(toggle, toggle);
+
+    EXPECT_TRUE(s.waitForStatus("Copied: press Ctrl+V", 30000)) << s.status();
+    // Foot got nothing (the native paste's own keys below may reach it before its window opens).
+    EXPECT_EQ(window.text(), "#");
+    const auto pasted = nativePaste(keys, {plainType});
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->front(), phrase);
+    EXPECT_EQ(portal.keys(), std::vector<PortalStandIn::Key>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
