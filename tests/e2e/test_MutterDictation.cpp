@@ -64,6 +64,12 @@ class MutterDictation : public E2ETest {
             options.extraEnv[name] = env.at(name);
         }
         options.extraEnv["QT_QPA_PLATFORM"] = "";
+        // Under AddressSanitizer, the Wayland proxies Qt's Wayland platform leaves at exit are
+        // known by their whole stack only (the quick unwind stops in libwayland-client), which
+        // the suppressions then match as Qt's.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.extraEnv["ASAN_OPTIONS"] =
+            std::string(asan != nullptr ? asan : "") + ":fast_unwind_on_malloc=0";
         return start(options);
     }
 
