@@ -26,7 +26,7 @@ class PortalStandIn {
         bool decline = false;
         bool globalShortcuts = true;
         // The bus of a Mutter whose keyboard also gets the keys (MutterKeySink.h); none when empty.
-        std::string keysToMutter;
+        std::string keysToMutter = {};
     };
     struct Shortcut {
         std::string id;
