@@ -31,6 +31,7 @@ using PlatformBackends::Concern;
 class NoKeyboardTaps final : public KeyboardTaps {
   public:
     std::unique_ptr<KeyboardTap> create(KeyboardTap::Callback) override { return nullptr; }
+    bool watchesKeys() const override { return false; }
 };
 
 // No way to post keys on this desktop: every post fails and no modifier is held.

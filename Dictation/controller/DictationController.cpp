@@ -72,7 +72,9 @@ bool DictationController::hotkeyActive() const {
 }
 
 Status DictationController::readyStatus() const {
-    return hotkeyActive() ? ready : Status{Status::Kind::hotkeyOff};
+    // Where the desktop offers no key watch, the trigger command is the hotkey: nothing to wait
+    // for.
+    return hotkeyActive() || !hotkey->watchable() ? ready : Status{Status::Kind::hotkeyOff};
 }
 
 std::int64_t DictationController::currentHotkeyCode() const {

@@ -135,6 +135,15 @@ void Startup::startHotkeys() {
         log("permissions " + summary);
         lastPermissions_ = summary;
     }
+    if (!app_->hotkey->watchable()) {
+        // No tap will ever start here: no retries, and the app is ready for the trigger command.
+        log("hotkey: this desktop offers no key watch; the trigger command (talvex --toggle) "
+            "starts and ends a dictation");
+        if (app_->status.get() == Status{Status::Kind::hotkeyOff}) {
+            app_->status = Status{Status::Kind::ready};
+        }
+        return;
+    }
     if (app_->hotkey->start()) {
         if (!app_->writeHotkey->start()) {
             log("write hotkey tap failed to start");

@@ -53,6 +53,8 @@ class Hotkey {
     bool trigger(Trigger::Action action);
 
     bool running() const { return tap_ != nullptr; }
+    // Whether the desktop lets a tap watch keys at all (else only trigger() moves the key).
+    bool watchable() const { return taps_.watchesKeys(); }
     bool isDown() const { return isDown_; }
     bool active() const { return active_; }
 

@@ -58,4 +58,8 @@ class KeyboardTaps {
     virtual ~KeyboardTaps() = default;
     // A running tap, or nullptr when none can be created (no permission, no display).
     virtual std::unique_ptr<KeyboardTap> create(KeyboardTap::Callback callback) = 0;
+    // False on a desktop that offers no way at all to watch keys: no tap will ever be created,
+    // and the trigger command (`talvex --toggle`, bound to one of the desktop's own shortcuts)
+    // is the hotkey there.
+    virtual bool watchesKeys() const { return true; }
 };

@@ -7,7 +7,8 @@
 #include "Dictation/platform/KeyboardTap.h"
 
 // Keyboard taps for unit tests. The test sends events through send() and sees each verdict;
-// `denied` makes create() fail, as it does without the permission to watch keys.
+// `denied` makes create() fail, as it does without the permission to watch keys; `noKeyWatch`
+// is a desktop that offers no key watch at all.
 class FakeKeyboardTaps final : public KeyboardTaps {
   public:
     struct State {
@@ -35,7 +36,7 @@ class FakeKeyboardTaps final : public KeyboardTaps {
 
     std::unique_ptr<KeyboardTap> create(KeyboardTap::Callback callback) override {
         ++creates;
-        if (denied) {
+        if (denied || noKeyWatch) {
             return nullptr;
         }
         state = std::make_shared<State>();
@@ -43,6 +44,8 @@ class FakeKeyboardTaps final : public KeyboardTaps {
         state->running = true;
         return std::make_unique<Tap>(state);
     }
+
+    bool watchesKeys() const override { return !noKeyWatch; }
 
     bool running() const { return state && state->running; }
 
@@ -65,6 +68,8 @@ class FakeKeyboardTaps final : public KeyboardTaps {
     }
 
     bool denied = false;
+    // A desktop with no key watch at all (every create() fails too).
+    bool noKeyWatch = false;
     int creates = 0;
     std::shared_ptr<State> state;
 };

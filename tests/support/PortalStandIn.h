@@ -28,6 +28,8 @@ class PortalStandIn {
         // The Wayland display of a KWin the granted keys are typed into as well (KWin must run
         // with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1); empty: they are only recorded.
         std::string keysToKWin = {};
+        // The bus of a Mutter whose keyboard also gets the keys (MutterKeySink.h); none when empty.
+        std::string keysToMutter = {};
     };
     struct Shortcut {
         std::string id;
@@ -57,6 +59,9 @@ class PortalStandIn {
         }
         if (!options.keysToKWin.empty()) {
             argv.insert(argv.end(), {"--keys-to-kwin", options.keysToKWin});
+        }
+        if (!options.keysToMutter.empty()) {
+            argv.insert(argv.end(), {"--keys-to-mutter", options.keysToMutter});
         }
         const auto out = dir_.path() / "standin.out";
         process_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{},

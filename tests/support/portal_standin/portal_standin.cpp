@@ -17,18 +17,22 @@
 // - CloseSessions(): the portal ends every session itself (Closed), as when a grant is revoked.
 //
 // Usage: portal_standin [--address ADDRESS] [--decline] [--no-global-shortcuts]
-//                       [--keys-to-kwin WAYLAND_DISPLAY]
+//                       [--keys-to-mutter ADDRESS] [--keys-to-kwin WAYLAND_DISPLAY]
 //   --address: the bus (default $DBUS_SESSION_BUS_ADDRESS)
 //   --decline: RemoteDesktop's Start answers 1 (the user declined) unless a restore token it
 //              issued is given
 //   --no-global-shortcuts: the portal has no GlobalShortcuts interface
-//   --keys-to-kwin: the sessions' keys are typed into the KWin at that display too (KWinKeySink)
+//   --keys-to-mutter: the keyboard's keys are also pressed in the Mutter whose own services are
+//                     on that bus (MutterKeySink.h), as GNOME's portal presses them
+//   --keys-to-kwin: the keyboard's keys are also typed into the KWin at that display
+//                   (KWinKeySink.h), as KDE's portal types them
 // Prints "ready" on standard output once it owns the name; SIGTERM ends it.
 #include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +43,7 @@
 
 #include "tests/support/portal_standin/KWinKeySink.h"
 #include "tests/support/portal_standin/KeySink.h"
+#include "tests/support/portal_standin/MutterKeySink.h"
 
 namespace {
 
@@ -134,17 +139,13 @@ constexpr const char* introspection = R"xml(
 </node>
 )xml";
 
-// Keeps the keys for the test, and hands each on to the compositor's sink when there is one.
+// Keeps the keys for the test (Keys()).
 class RecordingSink final : public KeySink {
   public:
     void key(std::int32_t evdevCode, std::uint32_t state) override {
         keys.emplace_back(evdevCode, state);
-        if (next) {
-            next->key(evdevCode, state);
-        }
     }
     std::vector<std::pair<std::int32_t, std::uint32_t>> keys;
-    std::unique_ptr<KeySink> next;
 };
 
 struct Shortcut {
@@ -172,6 +173,8 @@ struct StandIn {
     std::vector<std::string> restoreTokens;
     std::unique_ptr<KeySink> sink = std::make_unique<RecordingSink>();
     RecordingSink* recording = nullptr;
+    // Sinks that also get every key: a compositor's keyboard.
+    std::vector<std::unique_ptr<KeySink>> forwards;
     std::uint32_t created = 0;
     std::uint32_t closed = 0;
     std::uint32_t binds = 0;
@@ -364,6 +367,9 @@ void remoteDesktopCall(StandIn& s, const std::string& sender, const std::string&
         std::uint32_t state = 0;
         g_variant_get(args, "(&oa{sv}iu)", nullptr, nullptr, &keycode, &state);
         s.sink->key(keycode, state);
+        for (const auto& forward : s.forwards) {
+            forward->key(keycode, state);
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -529,12 +535,20 @@ int main(int argc, char** argv) {
             state.decline = true;
         } else if (arg == "--no-global-shortcuts") {
             state.globalShortcuts = false;
+        } else if (arg == "--keys-to-mutter" && i + 1 < argc) {
+            try {
+                state.forwards.push_back(mutterKeySink(argv[++i]));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "portal_standin: no Mutter keyboard: %s\n", e.what());
+                return 1;
+            }
         } else if (arg == "--keys-to-kwin" && i + 1 < argc) {
-            state.recording->next = KWinKeySink::open(argv[++i]);
-            if (!state.recording->next) {
+            auto kwin = KWinKeySink::open(argv[++i]);
+            if (!kwin) {
                 std::fprintf(stderr, "portal_standin: no fake input on KWin at %s\n", argv[i]);
                 return 1;
             }
+            state.forwards.push_back(std::move(kwin));
         } else {
             std::fprintf(stderr, "portal_standin: unknown argument %s\n", arg.c_str());
             return 2;

@@ -94,6 +94,23 @@ TEST_F(StartupTest, AccessibilityGrantedLaterMakesTheHotkeyReadyWithinASecond) {
     EXPECT_EQ(linesStarting("hotkey tap active").size(), 1u);
 }
 
+// A desktop without any key watch (GNOME before 48): the trigger command is the hotkey, so the
+// app is ready at once and never retries a tap that cannot come.
+TEST_F(StartupTest, ADesktopWithoutAKeyWatchIsReadyForTheTriggerCommand) {
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    hotkeyTaps.noKeyWatch = true;
+    launch();
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_EQ(linesStarting("hotkey: this desktop offers no key watch").size(), 1u);
+    EXPECT_TRUE(linesStarting("hotkey tap active").empty());
+    EXPECT_FALSE(startup->hotkeyRetrying());
+    const int creates = hotkeyTaps.creates;
+    main.advance(5000);
+    EXPECT_EQ(hotkeyTaps.creates, creates);
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+}
+
 TEST_F(StartupTest, WriteTapFailureIsLoggedAndDictationStillWorks) {
     onboarded();
     prefs->setString(PrefKey::cleanupEngine, "off");
