@@ -173,6 +173,22 @@ std::string PortalBus::uniqueName() const {
     return name != nullptr ? name : "";
 }
 
+void PortalBus::createSession(const char* interface, const std::string& sessionToken,
+                              Response response) {
+    request(
+        interface, "CreateSession",
+        [&sessionToken](const std::string& token) {
+            GVariantBuilder options;
+            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+            g_variant_builder_add(&options, "{sv}", "handle_token",
+                                  g_variant_new_string(token.c_str()));
+            g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                                  g_variant_new_string(sessionToken.c_str()));
+            return g_variant_new("(a{sv})", &options);
+        },
+        std::move(response));
+}
+
 std::string PortalBus::newToken() {
     return "talvex" + std::to_string(++tokens_);
 }

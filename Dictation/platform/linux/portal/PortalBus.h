@@ -63,6 +63,9 @@ class PortalBus {
     // arguments with `token` as the options' handle_token; `response` runs once.
     void request(const char* interface, const char* method,
                  const std::function<GVariant*(const std::string& token)>& args, Response response);
+    // CreateSession of `interface` (GlobalShortcuts, RemoteDesktop) with `sessionToken` as the
+    // session_handle_token; `response` runs once with the session handle in its results.
+    void createSession(const char* interface, const std::string& sessionToken, Response response);
     // Follows the Closed signal of the session that a CreateSession with `session_handle_token` =
     // `token` makes, on the session path made from this connection's unique name and `token`:
     // called before CreateSession, so that a session closed at once is seen. The id ends it.

@@ -93,35 +93,26 @@ void PortalKeyPoster::State::start(PortalBus& bus) {
     const std::string sessionToken = bus.newToken();
     const auto closed = [this] { lose("the desktop closed the remote desktop session"); };
     bus.followSession(sessionToken, closed);
-    bus.request(
-        remoteDesktop, "CreateSession",
-        [&sessionToken](const std::string& token) {
-            GVariantBuilder options;
-            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&options, "{sv}", "handle_token",
-                                  g_variant_new_string(token.c_str()));
-            g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                  g_variant_new_string(sessionToken.c_str()));
-            return g_variant_new("(a{sv})", &options);
-        },
-        [this, &bus, sessionToken, closed](std::uint32_t code, GVariant* results,
-                                           const std::string& error) {
-            const gchar* handle = nullptr;
-            if (code != 0 || results == nullptr ||
-                !g_variant_lookup(results, "session_handle", "&s", &handle)) {
-                refuse(
-                    bus, "",
-                    "the desktop portal made no remote desktop session (" + why(code, error) + ")");
-                return;
-            }
-            const std::string created = handle;
-            if (created != PortalNames::sessionPath(bus.uniqueName(), sessionToken)) {
-                // A portal older than the session_handle_token names its sessions itself.
-                bus.subscribe("org.freedesktop.portal.Session", "Closed", created,
-                              [closed](GVariant*) { closed(); });
-            }
-            selectDevices(bus, created);
-        });
+    bus.createSession(remoteDesktop, sessionToken,
+                      [this, &bus, sessionToken, closed](std::uint32_t code, GVariant* results,
+                                                         const std::string& error) {
+                          const gchar* handle = nullptr;
+                          if (code != 0 || results == nullptr ||
+                              !g_variant_lookup(results, "session_handle", "&s", &handle)) {
+                              refuse(bus, "",
+                                     "the desktop portal made no remote desktop session (" +
+                                         why(code, error) + ")");
+                              return;
+                          }
+                          const std::string created = handle;
+                          if (created != PortalNames::sessionPath(bus.uniqueName(), sessionToken)) {
+                              // A portal older than the session_handle_token names its sessions
+                              // itself.
+                              bus.subscribe("org.freedesktop.portal.Session", "Closed", created,
+                                            [closed](GVariant*) { closed(); });
+                          }
+                          selectDevices(bus, created);
+                      });
 }
 
 void PortalKeyPoster::State::selectDevices(PortalBus& bus, const std::string& handle) {

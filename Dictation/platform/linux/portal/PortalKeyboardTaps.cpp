@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Dictation/base/Log.h"
-#include "Dictation/platform/linux/KeyCodes.h"
+#include "Dictation/platform/linux/BoundKeyEvent.h"
 #include "Dictation/platform/linux/portal/PortalBus.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/PortalNames.h"
@@ -30,16 +30,8 @@ struct Delivery {
 
 void deliverKey(Delivery& delivery, std::uint16_t key, bool pressed) {
     delivery.down = pressed ? std::optional<std::uint16_t>(key) : std::nullopt;
-    KeyEvent event;
-    event.keyCode = key;
-    if (const auto modifier = KeyCodes::modifierKey(key)) {
-        event.type = KeyEventType::flagsChanged;
-        event.flags = pressed ? (modifier->mask | modifier->deviceBit) : 0;
-    } else {
-        event.type = pressed ? KeyEventType::keyDown : KeyEventType::keyUp;
-    }
     const KeyboardTap::Callback callback = delivery.callback;
-    callback(event);
+    callback(boundKeyEvent(key, pressed));
 }
 
 GVariant* shortcutList(const std::vector<Shortcut>& shortcuts) {
@@ -251,38 +243,28 @@ void PortalShortcutSession::sync(PortalBus& bus) {
     const std::string sessionToken = bus.newToken();
     closedWatch = bus.followSession(
         sessionToken, [this, &bus] { lose(bus, "the desktop closed the shortcut session"); });
-    bus.request(
-        globalShortcuts, "CreateSession",
-        [&sessionToken](const std::string& token) {
-            GVariantBuilder options;
-            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&options, "{sv}", "handle_token",
-                                  g_variant_new_string(token.c_str()));
-            g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                  g_variant_new_string(sessionToken.c_str()));
-            return g_variant_new("(a{sv})", &options);
-        },
-        [this, &bus, shortcuts, asked = generation](std::uint32_t code, GVariant* results,
-                                                    const std::string& error) {
-            if (asked != generation) {
-                busy = false;
-                sync(bus);
-                return;
-            }
-            const gchar* handle = nullptr;
-            if (code != 0 || results == nullptr ||
-                !g_variant_lookup(results, "session_handle", "&s", &handle)) {
-                log("hotkey: the desktop portal made no shortcut session (" +
-                    (error.empty() ? "answer " + std::to_string(code) : error) + ")");
-                bus.unsubscribe(std::exchange(closedWatch, 0));
-                busy = false;
-                bound = shortcuts;
-                sync(bus);
-                return;
-            }
-            session = handle;
-            bind(bus, shortcuts);
-        });
+    bus.createSession(globalShortcuts, sessionToken,
+                      [this, &bus, shortcuts, asked = generation](
+                          std::uint32_t code, GVariant* results, const std::string& error) {
+                          if (asked != generation) {
+                              busy = false;
+                              sync(bus);
+                              return;
+                          }
+                          const gchar* handle = nullptr;
+                          if (code != 0 || results == nullptr ||
+                              !g_variant_lookup(results, "session_handle", "&s", &handle)) {
+                              log("hotkey: the desktop portal made no shortcut session (" +
+                                  (error.empty() ? "answer " + std::to_string(code) : error) + ")");
+                              bus.unsubscribe(std::exchange(closedWatch, 0));
+                              busy = false;
+                              bound = shortcuts;
+                              sync(bus);
+                              return;
+                          }
+                          session = handle;
+                          bind(bus, shortcuts);
+                      });
 }
 
 void PortalShortcutSession::bind(PortalBus& bus, const std::vector<Shortcut>& shortcuts) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Dictation/base/Log.h"
+#include "Dictation/platform/linux/BoundKeyEvent.h"
 #include "Dictation/platform/linux/KeyCodes.h"
 #include "Dictation/platform/linux/wayland/SwayIpc.h"
 #include "DictationKit/Dispatch.h"
@@ -182,16 +183,8 @@ class SwayKeyboardTap final : public KeyboardTap {
 
     static void deliverKey(Delivery& delivery, std::uint16_t key, bool pressed) {
         delivery.down = pressed ? std::optional<std::uint16_t>(key) : std::nullopt;
-        KeyEvent event;
-        event.keyCode = key;
-        if (const auto modifier = KeyCodes::modifierKey(key)) {
-            event.type = KeyEventType::flagsChanged;
-            event.flags = pressed ? (modifier->mask | modifier->deviceBit) : 0;
-        } else {
-            event.type = pressed ? KeyEventType::keyDown : KeyEventType::keyUp;
-        }
         const KeyboardTap::Callback callback = delivery.callback;
-        callback(event);
+        callback(boundKeyEvent(key, pressed));
     }
 
     MainQueue& main_;
