@@ -23,8 +23,7 @@
 
 #include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/X11ClipboardTargets.h"
-#include "ext-data-control-v1-client-protocol.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "Dictation/platform/linux/wayland/DataControl.h"
 
 namespace {
 
@@ -77,35 +76,9 @@ struct Source {
     std::vector<X11ClipboardTargets::Served> served;
 };
 
-// Where the two data control protocols differ: ext-data-control-v1 and wlroots' older
-// zwlr_data_control_unstable_v1 have the same requests and events with the same meaning under
-// other names (and the primary selection from different versions). The pasteboard holds its
-// objects as plain proxies and speaks to them through this table; the events come back to it
-// through the listeners `listen*` install (made in one template from each protocol's names).
-struct DataControl {
-    WaylandPasteboard::Protocol protocol;
-    const char* name;  // for the log
-    const wl_interface* managerInterface;
-    std::uint32_t newestVersion;  // the newest version we speak
-    std::uint32_t primarySince;   // the version that brings the primary selection
-    wl_proxy* (*getDataDevice)(wl_proxy* manager, wl_seat* seat);
-    wl_proxy* (*createDataSource)(wl_proxy* manager);
-    void (*destroyManager)(wl_proxy* manager);
-    void (*setSelection)(wl_proxy* device, wl_proxy* source);
-    void (*setPrimarySelection)(wl_proxy* device, wl_proxy* source);
-    void (*destroyDevice)(wl_proxy* device);
-    void (*offer)(wl_proxy* source, const char* type);
-    void (*destroySource)(wl_proxy* source);
-    void (*receive)(wl_proxy* offer, const char* type, int fd);
-    void (*destroyOffer)(wl_proxy* offer);
-    void (*listenDevice)(wl_proxy* device, void* core);
-    void (*listenSource)(wl_proxy* source, void* core);
-    void (*listenOffer)(wl_proxy* offer, void* core);
-};
-
 }  // namespace
 
-class WaylandPasteboard::Core {
+class WaylandPasteboard::Core final : public DataControlEvents {
   public:
     Core(wl_display* display, Limits limits, Selection selection, std::optional<Protocol> only)
         : display_(display), limits_(limits), selection_(selection), only_(only) {}
@@ -219,22 +192,22 @@ class WaylandPasteboard::Core {
             false);
     }
 
-    // The protocol's events (through the listeners of DataControl).
+    // The protocol's events.
 
     // A new offer, its types to follow.
-    void dataOffer(wl_proxy* proxy) {
+    void dataOffer(wl_proxy* proxy) override {
         offers_[proxy] = Offer{proxy, {}};
         dc_->listenOffer(proxy, this);
     }
 
-    void offerType(wl_proxy* proxy, const char* mimeType) {
+    void offerType(wl_proxy* proxy, const char* mimeType) override {
         if (const auto found = offers_.find(proxy); found != offers_.end()) {
             found->second.types.emplace_back(mimeType);
         }
     }
 
     // Each pasteboard keeps the offers of its own selection and drops the other's.
-    void announced(Selection which, wl_proxy* proxy) {
+    void announced(Selection which, wl_proxy* proxy) override {
         if (which == selection_) {
             selection(proxy);
         } else if (proxy != nullptr && proxy != current_) {
@@ -243,12 +216,12 @@ class WaylandPasteboard::Core {
         }
     }
 
-    void finished() {
+    void finished() override {
         log("clipboard: the compositor ended data control");
         selection(nullptr);
     }
 
-    void send(wl_proxy* proxy, const char* mimeType, int fd) {
+    void send(wl_proxy* proxy, const char* mimeType, int fd) override {
         Fd out(fd);
         if (!source_ || source_->proxy != proxy) {
             return;
@@ -275,7 +248,7 @@ class WaylandPasteboard::Core {
         serveTransfers();
     }
 
-    void cancelled(wl_proxy* proxy) {
+    void cancelled(wl_proxy* proxy) override {
         if (source_ && source_->proxy == proxy) {
             replaceSource(nullptr);
         }
@@ -464,9 +437,9 @@ class WaylandPasteboard::Core {
         if (std::strcmp(interface, wl_seat_interface.name) == 0 && core.seat_ == nullptr) {
             core.seat_ =
                 static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (std::strcmp(interface, ext_data_control_manager_v1_interface.name) == 0) {
+        } else if (std::strcmp(interface, extDataControl().managerInterface->name) == 0) {
             core.extGlobal_ = {name, version};
-        } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
+        } else if (std::strcmp(interface, wlrDataControl().managerInterface->name) == 0) {
             core.wlrGlobal_ = {name, version};
         }
     }
@@ -497,151 +470,6 @@ class WaylandPasteboard::Core {
     std::thread thread_;
 };
 
-namespace {
-
-// A protocol's objects as the plain proxies the pasteboard holds, and back.
-template <class T>
-wl_proxy* proxy(T* object) {
-    return reinterpret_cast<wl_proxy*>(object);
-}
-template <class T>
-T* as(wl_proxy* object) {
-    return reinterpret_cast<T*>(object);
-}
-
-// The listeners that hand a protocol's events to the pasteboard, for the protocol named by
-// `Names` (its object and listener types and its request functions).
-template <class Names>
-struct Listeners {
-    using Device = typename Names::Device;
-    using DataSource = typename Names::DataSource;
-    using DataOffer = typename Names::DataOffer;
-    using Core = WaylandPasteboard::Core;
-    using Selection = WaylandPasteboard::Selection;
-
-    static Core& core(void* data) { return *static_cast<Core*>(data); }
-
-    static void dataOffer(void* data, Device*, DataOffer* offer) {
-        core(data).dataOffer(proxy(offer));
-    }
-    static void selection(void* data, Device*, DataOffer* offer) {
-        core(data).announced(Selection::clipboard, proxy(offer));
-    }
-    static void finished(void* data, Device*) { core(data).finished(); }
-    static void primarySelection(void* data, Device*, DataOffer* offer) {
-        core(data).announced(Selection::primary, proxy(offer));
-    }
-    static void offerType(void* data, DataOffer* offer, const char* mimeType) {
-        core(data).offerType(proxy(offer), mimeType);
-    }
-    static void send(void* data, DataSource* source, const char* mimeType, std::int32_t fd) {
-        core(data).send(proxy(source), mimeType, fd);
-    }
-    static void cancelled(void* data, DataSource* source) { core(data).cancelled(proxy(source)); }
-
-    static constexpr typename Names::DeviceListener device{.data_offer = dataOffer,
-                                                           .selection = selection,
-                                                           .finished = finished,
-                                                           .primary_selection = primarySelection};
-    static constexpr typename Names::OfferListener offer{.offer = offerType};
-    static constexpr typename Names::SourceListener source{.send = send, .cancelled = cancelled};
-};
-
-// The table for the protocol named by `Names`.
-template <class Names>
-constexpr DataControl dataControlOf() {
-    using Manager = typename Names::Manager;
-    using Device = typename Names::Device;
-    using DataSource = typename Names::DataSource;
-    using DataOffer = typename Names::DataOffer;
-    using L = Listeners<Names>;
-    return DataControl{
-        Names::protocol,
-        Names::name,
-        Names::managerInterface,
-        Names::newestVersion,
-        Names::primarySince,
-        [](wl_proxy* m, wl_seat* seat) {
-            return proxy(Names::getDataDevice(as<Manager>(m), seat));
-        },
-        [](wl_proxy* m) { return proxy(Names::createDataSource(as<Manager>(m))); },
-        [](wl_proxy* m) { Names::destroyManager(as<Manager>(m)); },
-        [](wl_proxy* d, wl_proxy* s) { Names::setSelection(as<Device>(d), as<DataSource>(s)); },
-        [](wl_proxy* d, wl_proxy* s) {
-            Names::setPrimarySelection(as<Device>(d), as<DataSource>(s));
-        },
-        [](wl_proxy* d) { Names::destroyDevice(as<Device>(d)); },
-        [](wl_proxy* s, const char* type) { Names::offer(as<DataSource>(s), type); },
-        [](wl_proxy* s) { Names::destroySource(as<DataSource>(s)); },
-        [](wl_proxy* o, const char* type, int fd) { Names::receive(as<DataOffer>(o), type, fd); },
-        [](wl_proxy* o) { Names::destroyOffer(as<DataOffer>(o)); },
-        [](wl_proxy* d, void* core) { Names::listenDevice(as<Device>(d), &L::device, core); },
-        [](wl_proxy* s, void* core) { Names::listenSource(as<DataSource>(s), &L::source, core); },
-        [](wl_proxy* o, void* core) { Names::listenOffer(as<DataOffer>(o), &L::offer, core); },
-    };
-}
-
-struct ExtNames {
-    using Manager = ext_data_control_manager_v1;
-    using Device = ext_data_control_device_v1;
-    using DataSource = ext_data_control_source_v1;
-    using DataOffer = ext_data_control_offer_v1;
-    using DeviceListener = ext_data_control_device_v1_listener;
-    using SourceListener = ext_data_control_source_v1_listener;
-    using OfferListener = ext_data_control_offer_v1_listener;
-    static constexpr auto protocol = WaylandPasteboard::Protocol::ext;
-    static constexpr const char* name = "ext-data-control-v1";
-    static constexpr const wl_interface* managerInterface = &ext_data_control_manager_v1_interface;
-    static constexpr std::uint32_t newestVersion = 1;
-    static constexpr std::uint32_t primarySince = 1;
-    static constexpr auto getDataDevice = ext_data_control_manager_v1_get_data_device;
-    static constexpr auto createDataSource = ext_data_control_manager_v1_create_data_source;
-    static constexpr auto destroyManager = ext_data_control_manager_v1_destroy;
-    static constexpr auto setSelection = ext_data_control_device_v1_set_selection;
-    static constexpr auto setPrimarySelection = ext_data_control_device_v1_set_primary_selection;
-    static constexpr auto destroyDevice = ext_data_control_device_v1_destroy;
-    static constexpr auto listenDevice = ext_data_control_device_v1_add_listener;
-    static constexpr auto offer = ext_data_control_source_v1_offer;
-    static constexpr auto destroySource = ext_data_control_source_v1_destroy;
-    static constexpr auto listenSource = ext_data_control_source_v1_add_listener;
-    static constexpr auto receive = ext_data_control_offer_v1_receive;
-    static constexpr auto destroyOffer = ext_data_control_offer_v1_destroy;
-    static constexpr auto listenOffer = ext_data_control_offer_v1_add_listener;
-};
-
-struct WlrNames {
-    using Manager = zwlr_data_control_manager_v1;
-    using Device = zwlr_data_control_device_v1;
-    using DataSource = zwlr_data_control_source_v1;
-    using DataOffer = zwlr_data_control_offer_v1;
-    using DeviceListener = zwlr_data_control_device_v1_listener;
-    using SourceListener = zwlr_data_control_source_v1_listener;
-    using OfferListener = zwlr_data_control_offer_v1_listener;
-    static constexpr auto protocol = WaylandPasteboard::Protocol::wlr;
-    static constexpr const char* name = "wlr-data-control";
-    static constexpr const wl_interface* managerInterface = &zwlr_data_control_manager_v1_interface;
-    static constexpr std::uint32_t newestVersion = 2;
-    static constexpr std::uint32_t primarySince = 2;
-    static constexpr auto getDataDevice = zwlr_data_control_manager_v1_get_data_device;
-    static constexpr auto createDataSource = zwlr_data_control_manager_v1_create_data_source;
-    static constexpr auto destroyManager = zwlr_data_control_manager_v1_destroy;
-    static constexpr auto setSelection = zwlr_data_control_device_v1_set_selection;
-    static constexpr auto setPrimarySelection = zwlr_data_control_device_v1_set_primary_selection;
-    static constexpr auto destroyDevice = zwlr_data_control_device_v1_destroy;
-    static constexpr auto listenDevice = zwlr_data_control_device_v1_add_listener;
-    static constexpr auto offer = zwlr_data_control_source_v1_offer;
-    static constexpr auto destroySource = zwlr_data_control_source_v1_destroy;
-    static constexpr auto listenSource = zwlr_data_control_source_v1_add_listener;
-    static constexpr auto receive = zwlr_data_control_offer_v1_receive;
-    static constexpr auto destroyOffer = zwlr_data_control_offer_v1_destroy;
-    static constexpr auto listenOffer = zwlr_data_control_offer_v1_add_listener;
-};
-
-constexpr DataControl extDataControl = dataControlOf<ExtNames>();
-constexpr DataControl wlrDataControl = dataControlOf<WlrNames>();
-
-}  // namespace
-
 bool WaylandPasteboard::Core::start() {
     wl_registry* registry = wl_display_get_registry(display_);
     wl_registry_add_listener(registry, &registryListener, this);
@@ -652,10 +480,10 @@ bool WaylandPasteboard::Core::start() {
     // ext data control where it is offered (and allowed), else wlr.
     Global global;
     if (extGlobal_.name != 0 && only_.value_or(Protocol::ext) == Protocol::ext) {
-        dc_ = &extDataControl;
+        dc_ = &extDataControl();
         global = extGlobal_;
     } else if (wlrGlobal_.name != 0 && only_.value_or(Protocol::wlr) == Protocol::wlr) {
-        dc_ = &wlrDataControl;
+        dc_ = &wlrDataControl();
         global = wlrGlobal_;
     }
     if (dc_ == nullptr ||
