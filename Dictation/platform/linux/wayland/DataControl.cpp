@@ -46,12 +46,14 @@ struct Listeners {
     }
     static void cancelled(void* data, DataSource* source) { events(data).cancelled(proxy(source)); }
 
-    static constexpr typename Names::DeviceListener device{.data_offer = dataOffer,
-                                                           .selection = selection,
-                                                           .finished = finished,
-                                                           .primary_selection = primarySelection};
-    static constexpr typename Names::OfferListener offer{.offer = offerType};
-    static constexpr typename Names::SourceListener source{.send = send, .cancelled = cancelled};
+    static constexpr
+        typename Names::DeviceListener deviceListener{.data_offer = dataOffer,
+                                                      .selection = selection,
+                                                      .finished = finished,
+                                                      .primary_selection = primarySelection};
+    static constexpr typename Names::OfferListener offerListener{.offer = offerType};
+    static constexpr
+        typename Names::SourceListener sourceListener{.send = send, .cancelled = cancelled};
 };
 
 // The table for the protocol named by `Names`.
@@ -83,13 +85,13 @@ constexpr DataControl dataControlOf() {
         [](wl_proxy* o, const char* type, int fd) { Names::receive(as<DataOffer>(o), type, fd); },
         [](wl_proxy* o) { Names::destroyOffer(as<DataOffer>(o)); },
         [](wl_proxy* d, DataControlEvents* events) {
-            Names::listenDevice(as<Device>(d), &L::device, events);
+            Names::listenDevice(as<Device>(d), &L::deviceListener, events);
         },
         [](wl_proxy* s, DataControlEvents* events) {
-            Names::listenSource(as<DataSource>(s), &L::source, events);
+            Names::listenSource(as<DataSource>(s), &L::sourceListener, events);
         },
         [](wl_proxy* o, DataControlEvents* events) {
-            Names::listenOffer(as<DataOffer>(o), &L::offer, events);
+            Names::listenOffer(as<DataOffer>(o), &L::offerListener, events);
         },
     };
 }
