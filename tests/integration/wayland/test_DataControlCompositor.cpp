@@ -39,7 +39,26 @@ class RawClient {
         ext_data_control_device_v1_add_listener(device_, &deviceListener, this);
         wl_display_roundtrip(display_);
     }
-    ~RawClient() { wl_display_disconnect(display_); }
+    ~RawClient() {
+        for (auto* source : sources_) {
+            ext_data_control_source_v1_destroy(source);
+        }
+        for (auto* offer : {current_, primary_}) {
+            if (offer != nullptr) {
+                ext_data_control_offer_v1_destroy(offer);
+            }
+        }
+        if (device_ != nullptr) {
+            ext_data_control_device_v1_destroy(device_);
+        }
+        if (manager_ != nullptr) {
+            ext_data_control_manager_v1_destroy(manager_);
+        }
+        if (seat_ != nullptr) {
+            wl_seat_destroy(seat_);
+        }
+        wl_display_disconnect(display_);
+    }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
@@ -48,10 +67,17 @@ class RawClient {
         for (const auto& type : types) {
             ext_data_control_source_v1_offer(source, type.c_str());
         }
+        sources_.push_back(source);
         return source;
     }
+    void destroy(ext_data_control_source_v1* source) {
+        std::erase(sources_, source);
+        ext_data_control_source_v1_destroy(source);
+    }
     ext_data_control_device_v1* device() { return device_; }
-    // A round trip; false when the connection failed (as after a protocol error).
+    // A round trip, which takes the events so far; false when the connection failed (as after a
+    // protocol error). The cases make one before they break a rule, so that no offer arrives
+    // with the error, where the failed connection could not destroy it.
     bool roundtrip() { return wl_display_roundtrip(display_) >= 0; }
     // The protocol error that ended the connection: its interface and code.
     std::pair<std::string, std::uint32_t> protocolError() {
@@ -90,9 +116,20 @@ class RawClient {
         auto& client = *static_cast<RawClient*>(data);
         ++client.selectionEvents;
         client.selection = offer != nullptr ? std::optional(client.types_) : std::nullopt;
+        client.replace(client.current_, offer);
     }
     static void finished(void*, ext_data_control_device_v1*) {}
-    static void primary(void*, ext_data_control_device_v1*, ext_data_control_offer_v1*) {}
+    static void primary(void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+        auto& client = *static_cast<RawClient*>(data);
+        client.replace(client.primary_, offer);
+    }
+    // The client destroys the offer a new one replaces.
+    static void replace(ext_data_control_offer_v1*& slot, ext_data_control_offer_v1* offer) {
+        if (slot != nullptr && slot != offer) {
+            ext_data_control_offer_v1_destroy(slot);
+        }
+        slot = offer;
+    }
 
     static constexpr wl_registry_listener registryListener{global, globalRemove};
     static constexpr ext_data_control_device_v1_listener deviceListener{
@@ -107,6 +144,9 @@ class RawClient {
     ext_data_control_manager_v1* manager_ = nullptr;
     ext_data_control_device_v1* device_ = nullptr;
     std::vector<std::string> types_;
+    std::vector<ext_data_control_source_v1*> sources_;
+    ext_data_control_offer_v1* current_ = nullptr;
+    ext_data_control_offer_v1* primary_ = nullptr;
 };
 
 TEST(DataControlCompositor, BreakingTheRulesIsAProtocolError) {
@@ -121,6 +161,7 @@ TEST(DataControlCompositor, BreakingTheRulesIsAProtocolError) {
          [](RawClient& c) {
              auto* source = c.source({"text/plain"});
              ext_data_control_device_v1_set_selection(c.device(), source);
+             ASSERT_TRUE(c.roundtrip());
              ext_data_control_device_v1_set_primary_selection(c.device(), source);
          },
          "ext_data_control_device_v1", EXT_DATA_CONTROL_DEVICE_V1_ERROR_USED_SOURCE},
@@ -128,6 +169,7 @@ TEST(DataControlCompositor, BreakingTheRulesIsAProtocolError) {
          [](RawClient& c) {
              auto* source = c.source({"text/plain"});
              ext_data_control_device_v1_set_selection(c.device(), source);
+             ASSERT_TRUE(c.roundtrip());
              ext_data_control_source_v1_offer(source, "text/html");
          },
          "ext_data_control_source_v1", EXT_DATA_CONTROL_SOURCE_V1_ERROR_INVALID_OFFER},
@@ -164,7 +206,7 @@ TEST(DataControlCompositor, EveryDeviceFollowsTheSelection) {
     EXPECT_EQ(late.selection, types);
 
     // The owner's source goes: the selection is empty for everyone.
-    ext_data_control_source_v1_destroy(source);
+    owner.destroy(source);
     ASSERT_TRUE(owner.roundtrip());
     ASSERT_TRUE(other.roundtrip());
     ASSERT_TRUE(late.roundtrip());
