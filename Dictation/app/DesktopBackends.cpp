@@ -151,16 +151,20 @@ DesktopBackends DesktopBackends::make(const PlatformBackends::Choices& choices, 
             }
             break;
         case Backend::dataControl:
-        // ext data control is not spoken yet: compositors that offer it (wlroots 0.19 and
-        // later) offer the wlr protocol beside it.
-        case Backend::wlrDataControl:
-            b.pasteboard = WaylandPasteboard::open();
+        case Backend::wlrDataControl: {
+            const auto protocol = choices.backend(Concern::clipboard) == Backend::dataControl
+                                      ? WaylandPasteboard::Protocol::ext
+                                      : WaylandPasteboard::Protocol::wlr;
+            b.pasteboard =
+                WaylandPasteboard::open("", {}, WaylandPasteboard::Selection::clipboard, protocol);
             if (!b.pasteboard) {
                 throw std::runtime_error("Talvex could not reach the Wayland clipboard.");
             }
             // For the terminals that paste it (Shift+Insert), also those on XWayland.
-            b.primary = WaylandPasteboard::open("", {}, WaylandPasteboard::Selection::primary);
+            b.primary =
+                WaylandPasteboard::open("", {}, WaylandPasteboard::Selection::primary, protocol);
             break;
+        }
         default: {
             const auto found = choices.byConcern.find(Concern::clipboard);
             throw std::runtime_error(

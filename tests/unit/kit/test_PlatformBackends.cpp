@@ -97,6 +97,14 @@ TEST(PlatformBackends, choosesEachConcernFromTheSession) {
               [](SessionFacts& f) { f.waylandGlobals.insert("ext_data_control_manager_v1"); }),
          "platform: hotkeys=sway keys=virtual-keyboard clipboard=data-control focus=sway "
          "bubble=layer-shell"},
+        {"the wlr clipboard can be forced where ext data control is offered",
+         with(swaySession(),
+              [](SessionFacts& f) {
+                  f.waylandGlobals.insert("ext_data_control_manager_v1");
+                  f.overrides[Concern::clipboard] = "wlr-data-control";
+              }),
+         "platform: hotkeys=sway keys=virtual-keyboard clipboard=wlr-data-control focus=sway "
+         "bubble=layer-shell"},
         {"KDE Plasma", kdeSession(),
          "platform: hotkeys=portal keys=portal clipboard=wlr-data-control focus=kwin "
          "bubble=layer-shell"},

@@ -23,7 +23,7 @@
 
 #include "Dictation/base/Log.h"
 #include "Dictation/platform/linux/X11ClipboardTargets.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "Dictation/platform/linux/wayland/DataControl.h"
 
 namespace {
 
@@ -66,36 +66,36 @@ struct Transfer {
 
 // One offer of the seat's selection, with the types announced for it.
 struct Offer {
-    zwlr_data_control_offer_v1* proxy = nullptr;
+    wl_proxy* proxy = nullptr;
     std::vector<std::string> types;
 };
 
 // Our own contents while they are the selection.
 struct Source {
-    zwlr_data_control_source_v1* proxy = nullptr;
+    wl_proxy* proxy = nullptr;
     std::vector<X11ClipboardTargets::Served> served;
 };
 
 }  // namespace
 
-class WaylandPasteboard::Core {
+class WaylandPasteboard::Core final : public DataControlEvents {
   public:
-    Core(wl_display* display, Limits limits, Selection selection)
-        : display_(display), limits_(limits), selection_(selection) {}
+    Core(wl_display* display, Limits limits, Selection selection, std::optional<Protocol> only)
+        : display_(display), limits_(limits), selection_(selection), only_(only) {}
 
     ~Core() {
         stop();
         for (auto& [proxy, offer] : offers_) {
-            zwlr_data_control_offer_v1_destroy(proxy);
+            dc_->destroyOffer(proxy);
         }
         if (source_) {
             finish(*source_);
         }
         if (device_ != nullptr) {
-            zwlr_data_control_device_v1_destroy(device_);
+            dc_->destroyDevice(device_);
         }
         if (manager_ != nullptr) {
-            zwlr_data_control_manager_v1_destroy(manager_);
+            dc_->destroyManager(manager_);
         }
         if (seat_ != nullptr) {
             wl_seat_destroy(seat_);
@@ -104,26 +104,12 @@ class WaylandPasteboard::Core {
         wl_display_disconnect(display_);
     }
 
-    // Binds the seat and data control and learns the current selection; false without them.
-    bool start() {
-        wl_registry* registry = wl_display_get_registry(display_);
-        wl_registry_add_listener(registry, &registryListener, this);
-        const bool found = wl_display_roundtrip(display_) >= 0 && seat_ != nullptr &&
-                           manager_ != nullptr &&
-                           (selection_ == Selection::clipboard ||
-                            zwlr_data_control_manager_v1_get_version(manager_) >= 2);
-        wl_registry_destroy(registry);
-        if (!found) {
-            return false;
-        }
-        device_ = zwlr_data_control_manager_v1_get_data_device(manager_, seat_);
-        zwlr_data_control_device_v1_add_listener(device_, &deviceListener, this);
-        if (wl_display_roundtrip(display_) < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            return false;
-        }
-        thread_ = std::thread([this] { loop(); });
-        return true;
-    }
+    // Binds the seat and data control (ext where the compositor offers it, else wlr) and learns
+    // the current selection; false without them.
+    bool start();
+
+    // The protocol in use (after a successful start).
+    const DataControl& dataControl() const { return *dc_; }
 
     std::int64_t changeCount() const { return changes_.load(); }
     const Limits& limits() const { return limits_; }
@@ -169,7 +155,7 @@ class WaylandPasteboard::Core {
                 if (::pipe2(fds, O_CLOEXEC) != 0) {
                     return -1;
                 }
-                zwlr_data_control_offer_v1_receive(current_, type.c_str(), fds[1]);
+                dc_->receive(current_, type.c_str(), fds[1]);
                 wl_display_flush(display_);
                 ::close(fds[1]);
                 return fds[0];
@@ -182,10 +168,10 @@ class WaylandPasteboard::Core {
         return call<bool>(
             [this, served = std::move(served)]() mutable {
                 auto source = std::make_unique<Source>();
-                source->proxy = zwlr_data_control_manager_v1_create_data_source(manager_);
-                zwlr_data_control_source_v1_add_listener(source->proxy, &sourceListener, this);
+                source->proxy = dc_->createDataSource(manager_);
+                dc_->listenSource(source->proxy, this);
                 for (const auto& s : served) {
-                    zwlr_data_control_source_v1_offer(source->proxy, s.type.c_str());
+                    dc_->offer(source->proxy, s.type.c_str());
                 }
                 source->served = std::move(served);
                 setSelection(source->proxy);
@@ -206,12 +192,74 @@ class WaylandPasteboard::Core {
             false);
     }
 
+    // The protocol's events.
+
+    // A new offer, its types to follow.
+    void dataOffer(wl_proxy* proxy) override {
+        offers_[proxy] = Offer{proxy, {}};
+        dc_->listenOffer(proxy, this);
+    }
+
+    void offerType(wl_proxy* proxy, const char* mimeType) override {
+        if (const auto found = offers_.find(proxy); found != offers_.end()) {
+            found->second.types.emplace_back(mimeType);
+        }
+    }
+
+    // Each pasteboard keeps the offers of its own selection and drops the other's.
+    void announced(Selection which, wl_proxy* proxy) override {
+        if (which == selection_) {
+            selection(proxy);
+        } else if (proxy != nullptr && proxy != current_) {
+            offers_.erase(proxy);
+            dc_->destroyOffer(proxy);
+        }
+    }
+
+    void finished() override {
+        log("clipboard: the compositor ended data control");
+        selection(nullptr);
+    }
+
+    void send(wl_proxy* proxy, const char* mimeType, int fd) override {
+        Fd out(fd);
+        if (!source_ || source_->proxy != proxy) {
+            return;
+        }
+        const auto served = std::find_if(source_->served.begin(), source_->served.end(),
+                                         [&](const auto& s) { return s.type == mimeType; });
+        if (served == source_->served.end()) {
+            return;
+        }
+        std::shared_ptr<const std::string> data = served->data;
+        if (served->provider) {
+            auto provided = served->provider->provideDataForType(served->type);
+            if (!provided) {
+                return;
+            }
+            data = std::make_shared<const std::string>(std::move(*provided));
+        }
+        if (served->asLatin1) {
+            data = std::make_shared<const std::string>(X11ClipboardTargets::latin1(*data));
+        }
+        ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) | O_NONBLOCK);
+        transfers_.push_back(
+            {std::move(out), std::move(data), 0, Clock::now() + limits_.serveStep});
+        serveTransfers();
+    }
+
+    void cancelled(wl_proxy* proxy) override {
+        if (source_ && source_->proxy == proxy) {
+            replaceSource(nullptr);
+        }
+    }
+
   private:
-    void setSelection(zwlr_data_control_source_v1* source) {
+    void setSelection(wl_proxy* source) {
         if (selection_ == Selection::primary) {
-            zwlr_data_control_device_v1_set_primary_selection(device_, source);
+            dc_->setPrimarySelection(device_, source);
         } else {
-            zwlr_data_control_device_v1_set_selection(device_, source);
+            dc_->setSelection(device_, source);
         }
     }
 
@@ -358,57 +406,30 @@ class WaylandPasteboard::Core {
     }
 
     // Our contents are no longer the selection: their providers are told once.
-    static void finish(Source& source) {
+    void finish(Source& source) {
         std::set<PasteboardDataProvider*> told;
         for (const auto& s : source.served) {
             if (s.provider && told.insert(s.provider.get()).second) {
                 s.provider->pasteboardFinishedWithDataProvider();
             }
         }
-        zwlr_data_control_source_v1_destroy(source.proxy);
+        dc_->destroySource(source.proxy);
     }
 
-    void send(zwlr_data_control_source_v1* proxy, const char* mimeType, int fd) {
-        Fd out(fd);
-        if (!source_ || source_->proxy != proxy) {
-            return;
-        }
-        const auto served = std::find_if(source_->served.begin(), source_->served.end(),
-                                         [&](const auto& s) { return s.type == mimeType; });
-        if (served == source_->served.end()) {
-            return;
-        }
-        std::shared_ptr<const std::string> data = served->data;
-        if (served->provider) {
-            auto provided = served->provider->provideDataForType(served->type);
-            if (!provided) {
-                return;
-            }
-            data = std::make_shared<const std::string>(std::move(*provided));
-        }
-        if (served->asLatin1) {
-            data = std::make_shared<const std::string>(X11ClipboardTargets::latin1(*data));
-        }
-        ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) | O_NONBLOCK);
-        transfers_.push_back(
-            {std::move(out), std::move(data), 0, Clock::now() + limits_.serveStep});
-        serveTransfers();
-    }
-
-    void cancelled(zwlr_data_control_source_v1* proxy) {
-        if (source_ && source_->proxy == proxy) {
-            replaceSource(nullptr);
-        }
-    }
-
-    void selection(zwlr_data_control_offer_v1* proxy) {
+    void selection(wl_proxy* proxy) {
         if (current_ != nullptr && current_ != proxy) {
-            zwlr_data_control_offer_v1_destroy(current_);
+            dc_->destroyOffer(current_);
             offers_.erase(current_);
         }
         current_ = proxy;
         ++changes_;
     }
+
+    // The globals this pasteboard may bind: their names and versions (0: not offered).
+    struct Global {
+        std::uint32_t name = 0;
+        std::uint32_t version = 0;
+    };
 
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version) {
@@ -416,71 +437,29 @@ class WaylandPasteboard::Core {
         if (std::strcmp(interface, wl_seat_interface.name) == 0 && core.seat_ == nullptr) {
             core.seat_ =
                 static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
-            core.manager_ = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u)));
+        } else if (std::strcmp(interface, extDataControl().managerInterface->name) == 0) {
+            core.extGlobal_ = {name, version};
+        } else if (std::strcmp(interface, wlrDataControl().managerInterface->name) == 0) {
+            core.wlrGlobal_ = {name, version};
         }
     }
     static void globalRemove(void*, wl_registry*, std::uint32_t) {}
 
-    static void dataOffer(void* data, zwlr_data_control_device_v1*,
-                          zwlr_data_control_offer_v1* proxy) {
-        auto& core = *static_cast<Core*>(data);
-        core.offers_[proxy] = Offer{proxy, {}};
-        zwlr_data_control_offer_v1_add_listener(proxy, &offerListener, data);
-    }
-    static void offerType(void* data, zwlr_data_control_offer_v1* proxy, const char* mimeType) {
-        auto& core = *static_cast<Core*>(data);
-        if (const auto found = core.offers_.find(proxy); found != core.offers_.end()) {
-            found->second.types.emplace_back(mimeType);
-        }
-    }
-    // Each pasteboard keeps the offers of its own selection and drops the other's.
-    void announced(Selection which, zwlr_data_control_offer_v1* proxy) {
-        if (which == selection_) {
-            selection(proxy);
-        } else if (proxy != nullptr && proxy != current_) {
-            offers_.erase(proxy);
-            zwlr_data_control_offer_v1_destroy(proxy);
-        }
-    }
-
-    static void deviceSelection(void* data, zwlr_data_control_device_v1*,
-                                zwlr_data_control_offer_v1* proxy) {
-        static_cast<Core*>(data)->announced(Selection::clipboard, proxy);
-    }
-    static void deviceFinished(void* data, zwlr_data_control_device_v1*) {
-        log("clipboard: the compositor ended data control");
-        static_cast<Core*>(data)->selection(nullptr);
-    }
-    static void primarySelection(void* data, zwlr_data_control_device_v1*,
-                                 zwlr_data_control_offer_v1* proxy) {
-        static_cast<Core*>(data)->announced(Selection::primary, proxy);
-    }
-    static void sourceSend(void* data, zwlr_data_control_source_v1* proxy, const char* mimeType,
-                           std::int32_t fd) {
-        static_cast<Core*>(data)->send(proxy, mimeType, fd);
-    }
-    static void sourceCancelled(void* data, zwlr_data_control_source_v1* proxy) {
-        static_cast<Core*>(data)->cancelled(proxy);
-    }
-
     static constexpr wl_registry_listener registryListener{global, globalRemove};
-    static constexpr zwlr_data_control_device_v1_listener deviceListener{
-        dataOffer, deviceSelection, deviceFinished, primarySelection};
-    static constexpr zwlr_data_control_offer_v1_listener offerListener{offerType};
-    static constexpr zwlr_data_control_source_v1_listener sourceListener{sourceSend,
-                                                                         sourceCancelled};
 
     wl_display* display_;
     const Limits limits_;
     const Selection selection_;
+    const std::optional<Protocol> only_;
+    Global extGlobal_;
+    Global wlrGlobal_;
+    const DataControl* dc_ = nullptr;
     wl_seat* seat_ = nullptr;
-    zwlr_data_control_manager_v1* manager_ = nullptr;
-    zwlr_data_control_device_v1* device_ = nullptr;
+    wl_proxy* manager_ = nullptr;
+    wl_proxy* device_ = nullptr;
     // Offers announced and not yet destroyed; current_ is the selection's (null: empty).
-    std::map<zwlr_data_control_offer_v1*, Offer> offers_;
-    zwlr_data_control_offer_v1* current_ = nullptr;
+    std::map<wl_proxy*, Offer> offers_;
+    wl_proxy* current_ = nullptr;
     std::unique_ptr<Source> source_;
     std::vector<Transfer> transfers_;
     std::atomic<std::int64_t> changes_{0};
@@ -490,6 +469,40 @@ class WaylandPasteboard::Core {
     std::deque<std::function<void()>> tasks_;
     std::thread thread_;
 };
+
+bool WaylandPasteboard::Core::start() {
+    wl_registry* registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &registryListener, this);
+    if (wl_display_roundtrip(display_) < 0 || seat_ == nullptr) {
+        wl_registry_destroy(registry);
+        return false;
+    }
+    // ext data control where it is offered (and allowed), else wlr.
+    Global global;
+    if (extGlobal_.name != 0 && only_.value_or(Protocol::ext) == Protocol::ext) {
+        dc_ = &extDataControl();
+        global = extGlobal_;
+    } else if (wlrGlobal_.name != 0 && only_.value_or(Protocol::wlr) == Protocol::wlr) {
+        dc_ = &wlrDataControl();
+        global = wlrGlobal_;
+    }
+    if (dc_ == nullptr ||
+        (selection_ == Selection::primary && global.version < dc_->primarySince)) {
+        wl_registry_destroy(registry);
+        return false;
+    }
+    manager_ =
+        static_cast<wl_proxy*>(wl_registry_bind(registry, global.name, dc_->managerInterface,
+                                                std::min(global.version, dc_->newestVersion)));
+    wl_registry_destroy(registry);
+    device_ = dc_->getDataDevice(manager_, seat_);
+    dc_->listenDevice(device_, this);
+    if (wl_display_roundtrip(display_) < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    thread_ = std::thread([this] { loop(); });
+    return true;
+}
 
 namespace {
 
@@ -598,19 +611,22 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::open(const std::string& di
 }
 
 std::unique_ptr<WaylandPasteboard> WaylandPasteboard::open(const std::string& display,
-                                                           Limits limits, Selection selection) {
+                                                           Limits limits, Selection selection,
+                                                           std::optional<Protocol> only) {
     wl_display* connection = wl_display_connect(display.empty() ? nullptr : display.c_str());
     if (connection == nullptr) {
         log("clipboard: no Wayland compositor to connect to");
         return nullptr;
     }
-    auto core = std::make_shared<Core>(connection, limits, selection);
+    auto core = std::make_shared<Core>(connection, limits, selection, only);
     if (!core->start()) {
         log(selection == Selection::primary
                 ? "primary selection: the compositor's data control has no primary selection"
                 : "clipboard: the compositor offers no data control");
         return nullptr;
     }
+    log(std::string(selection == Selection::primary ? "primary selection" : "clipboard") +
+        ": speaking " + core->dataControl().name);
     return std::make_unique<WaylandPasteboard>(std::move(core));
 }
 
@@ -636,4 +652,8 @@ bool WaylandPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
 
 bool WaylandPasteboard::clearContents() {
     return core_->clear();
+}
+
+WaylandPasteboard::Protocol WaylandPasteboard::protocol() const {
+    return core_->dataControl().protocol;
 }
