@@ -26,13 +26,18 @@ inline QApplication& qtTestApp() {
     return *app;
 }
 
-// Runs the Qt event loop until `done()` holds or `limitMs` of real time pass; returns `done()`.
+// Runs the Qt event loop until `done()` holds or `limitMs` of real time pass; returns whether it
+// held. `done` is asked once a turn and never again once it holds, so it may keep state (a
+// window's rectangle seen the same twice running).
 inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 5000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < limitMs) {
+    while (!done()) {
+        if (timer.elapsed() >= limitMs) {
+            return false;
+        }
         QApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return done();
+    return true;
 }
