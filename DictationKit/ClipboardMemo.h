@@ -61,6 +61,17 @@ struct ClipboardMemo {
         ours = Ours{count, std::move(previousItems)};
     }
 
+    // Forgets what was recorded at any change count other than `count` (the current one): it
+    // can never be used again.
+    void keepOnly(std::int64_t count) {
+        if (cache.has_value() && cache->count != count) {
+            cache.reset();
+        }
+        if (ours.has_value() && ours->count != count) {
+            ours.reset();
+        }
+    }
+
     // The previous clipboard was put back; `count` is the change count right after.
     void restored(std::int64_t count, Saved items) {
         ours.reset();

@@ -15,12 +15,39 @@ Plan plan(std::int64_t count, bool ours, const std::optional<Started>& started) 
     return Plan::wait(saveBudgetMs);
 }
 
-Restore restore(const std::optional<std::size_t>& savedItems, bool rdp, bool restoreRDP) {
+namespace {
+
+std::string_view withoutTrailingBlanks(std::string_view value) {
+    while (!value.empty() && (value.back() == '\0' || value.back() == ' ' || value.back() == '\n' ||
+                              value.back() == '\r' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
+bool itemMarkedSecret(const Item& item) {
+    return std::any_of(item.begin(), item.end(), [](const auto& pair) {
+        return pair.first == secretHintType &&
+               withoutTrailingBlanks(pair.second) == secretHintValue;
+    });
+}
+
+}  // namespace
+
+bool markedSecret(const Items& items) {
+    return std::any_of(items.begin(), items.end(), itemMarkedSecret);
+}
+
+Restore restore(const std::optional<std::size_t>& savedItems, bool secret, bool rdp,
+                bool restoreRDP) {
     if (rdp && !restoreRDP) {
         return Restore::off;
     }
     if (!savedItems.has_value()) {
         return Restore::unsaved;
+    }
+    if (secret) {
+        return Restore::secret;
     }
     if (*savedItems > 0) {
         return Restore::on;
@@ -60,6 +87,8 @@ std::string rawValue(ClipboardSave::Restore restore) {
             return "cleared";
         case Restore::unsaved:
             return "unsaved";
+        case Restore::secret:
+            return "secret";
     }
     return "unsaved";
 }

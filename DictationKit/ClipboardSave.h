@@ -26,8 +26,13 @@ inline constexpr bool restoreRDPDefault = true;
 // Where the saved clipboard of a paste came from.
 enum class Source { early, paste, ours, cache, none };
 
-// What happens to the clipboard after the paste.
-enum class Restore { on, off, skipped, cleared, unsaved };
+// What happens to the clipboard after the paste. `secret`: the saved clipboard was marked secret
+// by a password manager, so it is never put back (our text is cleared instead).
+enum class Restore { on, off, skipped, cleared, unsaved, secret };
+
+// The type by which password managers mark what they copy as secret, and its value.
+inline constexpr std::string_view secretHintType = "x-kde-passwordManagerHint";
+inline constexpr std::string_view secretHintValue = "secret";
 
 // What a paste does to get its saved clipboard.
 struct Plan {
@@ -61,15 +66,21 @@ std::vector<ItemList> kept(std::vector<ItemList> items) {
 // read for this count has finished; wait: it is still running.
 Plan plan(std::int64_t count, bool ours, const std::optional<Started>& started);
 
+// Whether a saved clipboard is marked secret: one of its items has the secret hint type with the
+// value "secret" (trailing white space or NULs of the value ignored).
+bool markedSecret(const Items& items);
+
 // The restore case from the number of saved items (absent when nothing could be read), whether
-// the target is a Remote Desktop client, and the "restoreClipboardRDP" preference.
-Restore restore(const std::optional<std::size_t>& savedItems, bool rdp, bool restoreRDP);
+// they are marked secret, whether the target is a Remote Desktop client, and the
+// "restoreClipboardRDP" preference.
+Restore restore(const std::optional<std::size_t>& savedItems, bool secret, bool rdp,
+                bool restoreRDP);
 
 }  // namespace ClipboardSave
 
 // "early", "paste", "ours", "cache", "none".
 std::string rawValue(ClipboardSave::Source source);
-// "on", "off", "skipped", "cleared", "unsaved".
+// "on", "off", "skipped", "cleared", "unsaved", "secret".
 std::string rawValue(ClipboardSave::Restore restore);
 
 template <>
@@ -83,5 +94,6 @@ inline const std::vector<ClipboardSave::Source> allCases<ClipboardSave::Source>{
     ClipboardSave::Source::cache, ClipboardSave::Source::none};
 template <>
 inline const std::vector<ClipboardSave::Restore> allCases<ClipboardSave::Restore>{
-    ClipboardSave::Restore::on, ClipboardSave::Restore::off, ClipboardSave::Restore::skipped,
-    ClipboardSave::Restore::cleared, ClipboardSave::Restore::unsaved};
+    ClipboardSave::Restore::on,      ClipboardSave::Restore::off,
+    ClipboardSave::Restore::skipped, ClipboardSave::Restore::cleared,
+    ClipboardSave::Restore::unsaved, ClipboardSave::Restore::secret};

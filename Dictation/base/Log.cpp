@@ -1,6 +1,7 @@
 #include "Dictation/base/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,10 +45,35 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
+constexpr mode_t ownerOnly = 0600;
+
+// Opens `file` for appending, created readable by its owner only; a file found with a wider
+// mode is narrowed.
+int openOwnerOnly(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 0777) != ownerOnly) {
+        ::fchmod(fd, ownerOnly);
+    }
+    return fd;
+}
+
+// Whether a file of `size` bytes is rotated before `lineBytes` more are written: when they would
+// take it past `cap`. An empty file never is, so a line longer than the cap is still written.
+bool rotationDue(std::uintmax_t size, std::size_t lineBytes, std::uintmax_t cap) {
+    return size > 0 && size + lineBytes > cap;
+}
+
 }  // namespace
 
-EventLog::EventLog(std::filesystem::path file, int errorFd)
-    : file_(std::move(file)), errorFd_(errorFd), queue_(std::make_unique<SerialQueue>("log")) {
+EventLog::EventLog(std::filesystem::path file, int errorFd, std::uintmax_t capBytes)
+    : file_(std::move(file)),
+      errorFd_(errorFd),
+      capBytes_(capBytes),
+      queue_(std::make_unique<SerialQueue>("log")) {
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
 }
@@ -65,15 +91,33 @@ void EventLog::flush() {
 void EventLog::append(const std::string& text) {
     const std::string line = stamp(std::chrono::system_clock::now()) + " " + text + "\n";
     writeAll(errorFd_, line);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    }
+    const int fd = openForLine(line.size());
     if (fd < 0) {
         return;
     }
     writeAll(fd, line);
     ::close(fd);
+}
+
+int EventLog::openForLine(std::size_t lineBytes) {
+    const int fd = openOwnerOnly(file_);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 ||
+        !rotationDue(static_cast<std::uintmax_t>(info.st_size), lineBytes, capBytes_)) {
+        return fd;
+    }
+    ::close(fd);
+    // rename() replaces the file kept from the rotation before. Should it fail, the lines go on
+    // being appended rather than lost.
+    ::rename(file_.c_str(), rotatedFile(file_).c_str());
+    return openOwnerOnly(file_);
+}
+
+std::filesystem::path EventLog::rotatedFile(const std::filesystem::path& file) {
+    return file.string() + ".1";
 }
 
 std::filesystem::path EventLog::defaultFile() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,11 +12,18 @@ class SerialQueue;
 // The one log of the process: each line is "yyyy-MM-dd HH:mm:ss.SSS text\n" in local time,
 // written to standard error and appended to the log file. Writing happens on the serial "log"
 // queue; callers never wait for the disk and never see a failure.
+//
+// The log file is readable by its owner only (0600; a file found with a wider mode is narrowed
+// at the next line). When a line would take it past the size cap, the file is renamed to
+// "<name>.1", replacing the one kept before, and a new file is started: at most one old file.
 class EventLog {
   public:
+    // The size cap of the log file.
+    static constexpr std::uintmax_t defaultCapBytes = 5u * 1024u * 1024u;
+
     // `file` is the log file; its folder is created now (a failure is ignored).
     // `errorFd` receives every line too (standard error in production).
-    EventLog(std::filesystem::path file, int errorFd);
+    EventLog(std::filesystem::path file, int errorFd, std::uintmax_t capBytes = defaultCapBytes);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -28,6 +37,8 @@ class EventLog {
     static EventLog& shared();
     // The default location: $XDG_STATE_HOME (or ~/.local/state) / Dictation/dictation.log.
     static std::filesystem::path defaultFile();
+    // Where the file goes when it is rotated: "dictation.log.1" beside "dictation.log".
+    static std::filesystem::path rotatedFile(const std::filesystem::path& file);
 
     // Tests: every text passed to log() also goes to `tap`, synchronously on the caller's thread.
     using Tap = std::function<void(const std::string&)>;
@@ -35,9 +46,13 @@ class EventLog {
 
   private:
     void append(const std::string& text);
+    // The log file open for appending `lineBytes` more, rotated first when they would take it
+    // past the cap; -1 when it cannot be opened.
+    int openForLine(std::size_t lineBytes);
 
     std::filesystem::path file_;
     int errorFd_;
+    std::uintmax_t capBytes_;
     std::unique_ptr<SerialQueue> queue_;
 };
 

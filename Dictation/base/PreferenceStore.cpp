@@ -177,7 +177,8 @@ void PreferenceStore::save() {
         // Text that is not UTF-8 is saved with replacement characters rather than lost.
         bytes = user_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
     }
-    if (const std::string error = replaceAtomically(file_, bytes, 0644); !error.empty()) {
+    // Readable by the user only: the preferences say which services and models are used.
+    if (const std::string error = replaceAtomically(file_, bytes, 0600); !error.empty()) {
         log("preferences not saved, keeping them in memory (" + error + ")");
     }
 }

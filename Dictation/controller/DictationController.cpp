@@ -1,5 +1,6 @@
 #include "Dictation/controller/DictationController.h"
 
+#include <string>
 #include <utility>
 
 #include "Dictation/base/Log.h"
@@ -8,6 +9,7 @@
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteText.h"
+#include "DictationKit/SafeText.h"
 #include "DictationKit/Weakly.h"
 
 namespace {
@@ -185,7 +187,13 @@ void DictationController::pasteRawInstead() {
 }
 
 void DictationController::paste(const std::string& text, bool keepLineBreaks) {
-    const std::string shaped = keepLineBreaks ? text : PasteText::singleLine(text);
+    // Whatever a model or the transcriber produced, nothing that can drive a terminal or
+    // reorder the text on screen reaches the clipboard.
+    const SafeText::Cleaned safe = SafeText::forPaste(text);
+    if (safe.removed > 0) {
+        log("paste: removed " + std::to_string(safe.removed) + " unsafe characters");
+    }
+    const std::string shaped = keepLineBreaks ? safe.text : PasteText::singleLine(safe.text);
     const std::int64_t start = main_.nowMs();
     if (!permissions_->accessibilityTrusted()) {
         paster_->copy(shaped);

@@ -86,6 +86,7 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
     switch (job->restore) {
         case ClipboardSave::Restore::on:
         case ClipboardSave::Restore::cleared:
+        case ClipboardSave::Restore::secret:
             after(job->timing.restoreMs, [job](SystemPaster& self) {
                 self.restoreClipboard(job->ourCount, job->restore, job->savedOrEmpty());
             });

@@ -67,7 +67,8 @@ void SystemPaster::primarySaved(const Job& job, std::int64_t start,
     job->primarySaved = std::move(items);
     const auto size =
         job->primarySaved ? std::optional<std::size_t>((*job->primarySaved)->size()) : std::nullopt;
-    job->primaryRestore = ClipboardSave::restore(size, false, true);
+    const bool secret = job->primarySaved && ClipboardSave::markedSecret(**job->primarySaved);
+    job->primaryRestore = ClipboardSave::restore(size, secret, false, true);
 }
 
 bool SystemPaster::writePrimary(const Job& job) {
@@ -93,6 +94,7 @@ void SystemPaster::restorePrimaryAfter(const Job& job, std::int64_t ms) {
     switch (job->primaryRestore) {
         case ClipboardSave::Restore::on:
         case ClipboardSave::Restore::cleared:
+        case ClipboardSave::Restore::secret:
             after(ms, [job, ourCount](SystemPaster& self) {
                 const auto items = job->primarySaved
                                        ? *job->primarySaved
@@ -115,6 +117,14 @@ void SystemPaster::restorePrimaryAfter(const Job& job, std::int64_t ms) {
 void SystemPaster::restorePrimary(std::int64_t ourCount, ClipboardSave::Restore restore,
                                   const SavedClipboard& items) {
     Pasteboard& primary = *services_.primary;
+    if (restore == ClipboardSave::Restore::secret) {
+        const SecretDrop drop = dropSecret(primary, primaryMemo_, ourCount);
+        log("primary selection " + secretNote(drop));
+        if (drop == SecretDrop::failed) {
+            clearPrimaryLater(ourCount);
+        }
+        return;
+    }
     if (primary.changeCount() != ourCount) {
         log("primary selection changed since paste; not restoring");
         return;

@@ -240,7 +240,10 @@ void SystemPaster::decide(const std::shared_ptr<RDPPaste>& rdp) {
     }
     rdp->decided = true;
 
-    if (rdp->restore != ClipboardSave::Restore::on) {
+    // A secret goes through the restore's timing too: our text is cleared, nothing put back.
+    const bool restores = rdp->restore == ClipboardSave::Restore::on ||
+                          rdp->restore == ClipboardSave::Restore::secret;
+    if (!restores) {
         log(*line + " (restore=" + rawValue(rdp->restore) + ": nothing to put back)");
         switch (rdp->restore) {
             case ClipboardSave::Restore::skipped:
@@ -254,6 +257,7 @@ void SystemPaster::decide(const std::shared_ptr<RDPPaste>& rdp) {
                 logUnsaved(rdp->ourCount);
                 break;
             case ClipboardSave::Restore::on:
+            case ClipboardSave::Restore::secret:
                 break;
         }
         return;
@@ -265,6 +269,6 @@ void SystemPaster::decide(const std::shared_ptr<RDPPaste>& rdp) {
         return;
     }
     after(std::max<std::int64_t>(decision.ms - nowMs, 0), [rdp](SystemPaster& self) {
-        self.restoreClipboard(rdp->ourCount, ClipboardSave::Restore::on, rdp->saved);
+        self.restoreClipboard(rdp->ourCount, rdp->restore, rdp->saved);
     });
 }

@@ -20,6 +20,14 @@ std::optional<std::int64_t> SystemPaster::writeText(const std::string& text,
 void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restore restore,
                                     const SavedClipboard& items) {
     Pasteboard& pasteboard = *services_.pasteboard;
+    if (restore == ClipboardSave::Restore::secret) {
+        const SecretDrop drop = dropSecret(pasteboard, memo_, ourCount);
+        log("clipboard " + secretNote(drop));
+        if (drop == SecretDrop::failed) {
+            clearLater(ourCount);
+        }
+        return;
+    }
     if (pasteboard.changeCount() != ourCount) {
         log("clipboard changed since paste; not restoring");
         return;
@@ -41,6 +49,36 @@ void SystemPaster::restoreClipboard(std::int64_t ourCount, ClipboardSave::Restor
     if (cleared) {
         log("clipboard cleared: it was empty before the paste");
     }
+}
+
+SystemPaster::SecretDrop SystemPaster::dropSecret(Pasteboard& board,
+                                                  ClipboardMemo<SavedClipboard>& memo,
+                                                  std::int64_t ourCount) {
+    if (board.changeCount() != ourCount) {
+        // What the memo held from before (the secret among it) is of no use any more.
+        memo.keepOnly(board.changeCount());
+        return SecretDrop::changed;
+    }
+    if (!board.clearContents()) {
+        return SecretDrop::failed;
+    }
+    // The memo forgets the secret it held as the contents before our text.
+    memo.restored(board.changeCount(), std::make_shared<const ClipboardSave::Items>());
+    return SecretDrop::cleared;
+}
+
+std::string SystemPaster::secretNote(SecretDrop drop) {
+    switch (drop) {
+        case SecretDrop::cleared:
+            return "not restored: marked secret; our text cleared";
+        case SecretDrop::changed:
+            return "not restored: marked secret; changed since paste, left as it is";
+        case SecretDrop::failed:
+            return "not restored: marked secret; our text could not be cleared now, cleared "
+                   "after " +
+                   std::to_string(ClipboardMarkers::fallbackClearSeconds) + " s if still ours";
+    }
+    return "";
 }
 
 void SystemPaster::clearLater(std::int64_t ourCount) {

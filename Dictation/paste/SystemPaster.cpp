@@ -83,8 +83,9 @@ void SystemPaster::saved(const Job& job, Saved result) {
     job->slowType = std::move(result.slowType);
     const bool restoreRDP = services_.preferences.optionalBoolean(PrefKey::restoreClipboardRDP)
                                 .value_or(ClipboardSave::restoreRDPDefault);
+    const bool secret = job->saved && ClipboardSave::markedSecret(**job->saved);
     job->restore = ClipboardSave::restore(
-        job->saved ? std::optional<std::size_t>(job->savedCount()) : std::nullopt, job->rdp,
+        job->saved ? std::optional<std::size_t>(job->savedCount()) : std::nullopt, secret, job->rdp,
         restoreRDP);
     if (job->rdp) {
         pasteRDP(job);

@@ -63,6 +63,12 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
     // The restores.
     void restoreClipboard(std::int64_t ourCount, ClipboardSave::Restore restore,
                           const SavedClipboard& items);
+    // A clipboard (or the selection) whose saved contents were marked secret is never put
+    // back: while it still holds our text it is emptied, else it is left as it is.
+    enum class SecretDrop { cleared, changed, failed };
+    SecretDrop dropSecret(Pasteboard& board, ClipboardMemo<SavedClipboard>& memo,
+                          std::int64_t ourCount);
+    static std::string secretNote(SecretDrop drop);
     void clearLater(std::int64_t ourCount);
     void logUnsaved(std::int64_t ourCount);
     // Writes one item holding `text` and empty data for each marker; the change count right

@@ -2,6 +2,8 @@
 // xterm the PRIMARY selection with Shift+Insert. The terminal's shell writes every byte it
 // receives to a file, raw, so a Ctrl+V that reached it as a control character (0x16) would be
 // there; the user's clipboard and selection come back byte for byte, as xclip reads them.
+#include "DictationKit/SafeText.h"
+#include "DictationKit/Text.h"
 #include "tests/integration/paste/PasterX11Fixture.h"
 
 namespace {
@@ -129,6 +131,72 @@ TEST_F(PasterTerminalsX11, ThePhraseLandsInTheTerminalAndTheClipboardAndSelectio
         EXPECT_EQ(xclipOut("UTF8_STRING"), copied);
         EXPECT_EQ(primaryOut(), selected);
         EXPECT_EQ(contentsOf(out), phrase) << "nothing more reached the terminal";
+    }
+}
+
+// A Write reply of several lines pasted into an interactive bash is held whole in its line
+// buffer by the terminal's bracketed paste, never run line by line; a reply that tries to end
+// the bracket early (ESC [ 201 ~) loses its ESC before the clipboard, so it cannot. Ctrl+T is
+// bound to write the line buffer to a file, so the test sees what bash holds without running it.
+TEST_F(PasterTerminalsX11, ALinesReplyWaitsInTheShellsLineForEnter) {
+    const struct {
+        const char* name;
+        std::vector<std::string> argv;
+        const char* className;
+    } cases[] = {
+        {"xfce4-terminal (VTE)", {"xfce4-terminal", "--disable-server", "-x"}, "xfce4-terminal"},
+        {"xterm", {"xterm", "-e"}, "xterm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir.path() / c.className;
+        std::filesystem::create_directories(folder);
+        const auto ready = (folder / "ready").string();
+        const auto lineFile = (folder / "line").string();
+        const auto first = (folder / "first-ran").string();
+        const auto second = (folder / "second-ran").string();
+        const std::string bashrc =
+            "PS1='$ '\n"
+            "bind 'set enable-bracketed-paste on'\n"
+            "bind -x '\"\\C-t\": printf %s \"$READLINE_LINE\" > " +
+            lineFile + "'\n: > " + ready + "\n";
+        const auto rc = file(std::string(c.className) + ".bashrc", bashrc);
+        auto argv = c.argv;
+        for (const char* arg : {"bash", "--noprofile", "--rcfile"}) {
+            argv.emplace_back(arg);
+        }
+        argv.push_back(rc);
+        argv.emplace_back("-i");
+        Process terminal(argv, terminalEnv());
+        ASSERT_NE(activateTerminal(c.className, ready), 0u) << "the terminal never came up";
+
+        const std::string reply =
+            "touch " + first + "\n# \x1b[201~ the bracket ends here?\ntouch " + second;
+        const SafeText::Cleaned cleaned = SafeText::forPaste(reply);
+        ASSERT_EQ(cleaned.removed, 1u);
+        pasteAndWaitForWrite(cleaned.text);
+        advance(50);  // the paste delay: the keys go now
+        EXPECT_EQ(result, PasteOutcome::pasted);
+
+        // Ask bash for its line until the whole reply is in it.
+        std::string held;
+        for (int i = 0; i < 100 && held != cleaned.text; ++i) {
+            Process::run({"xdotool", "key", "ctrl+t"}, x.env());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held = Text::replaceAll(contentsOf(lineFile), "\r", "\n");
+        }
+        EXPECT_EQ(held, cleaned.text);
+        EXPECT_FALSE(std::filesystem::exists(first)) << "a line of the reply ran on its own";
+        EXPECT_FALSE(std::filesystem::exists(second));
+
+        // Enter runs what the user now chose to run: every line of it.
+        Process::run({"xdotool", "key", "Return"}, x.env());
+        for (int i = 0; i < 100 && !std::filesystem::exists(second); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(std::filesystem::exists(first));
+        EXPECT_TRUE(std::filesystem::exists(second));
+        advance(300);  // the restore delay
     }
 }
 

@@ -66,4 +66,49 @@ TEST_F(PasterLocalX11, TextLandsAndTheUsersClipboardComesBackByteForByte) {
     }
 }
 
+// A password copied from a password manager (its text with the hint that marks it secret) is
+// not put back after the paste: the clipboard is left empty, or as the manager left it when it
+// cleared the clipboard during the paste.
+TEST_F(PasterLocalX11, APasswordMarkedSecretIsNotPutBack) {
+    TestWindow window(x, "Talvexeditor");
+    ASSERT_TRUE(window.activate());
+    const struct {
+        const char* name;
+        bool managerClears;
+        std::optional<std::string> after;
+        const char* note;
+    } cases[] = {
+        {"still ours at the restore", false, std::nullopt,
+         "clipboard not restored: marked secret; our text cleared"},
+        {"the manager cleared it during the paste", true, "",
+         "clipboard not restored: marked secret; changed since paste, left as it is"},
+    };
+    std::string typed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        auto manager = own({CLIPBOARD_PEER, "UTF8_STRING=" + file("password", "hunter2"),
+                            "x-kde-passwordManagerHint=" + file("hint", "secret")});
+        const std::string dictated = std::string("dictated, ") + c.name + ". ";
+        const auto ours = pasteAndWaitForWrite(dictated);
+        advance(50);  // the paste delay: the keys go now
+        EXPECT_EQ(result, PasteOutcome::pasted);
+        typed += dictated;
+        EXPECT_EQ(window.waitForText([&](const std::string& t) { return t == typed; }), typed);
+        EXPECT_NE(line("paste rdp=false").find("restore=secret saved=1 item(s)"), std::string::npos)
+            << line("paste rdp=false");
+        std::unique_ptr<Process> cleared;
+        if (c.managerClears) {
+            cleared = own({CLIPBOARD_PEER, "UTF8_STRING=" + file("empty", "")});
+            EXPECT_NE(pasteboard->changeCount(), ours);
+        }
+        advance(300);  // the restore delay
+        EXPECT_FALSE(line(c.note).empty());
+        EXPECT_EQ(xclipOut("UTF8_STRING"), c.after);
+        for (const auto& l : logs.lines()) {
+            EXPECT_EQ(l.find("hunter2"), std::string::npos) << l;
+        }
+    }
+}
+
 }  // namespace

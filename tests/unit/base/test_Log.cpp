@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -152,4 +153,104 @@ TEST(EventLog, LinesFromManyThreadsNeverInterleaveAndKeepEachThreadsOrder) {
         const int t = std::stoi(m[1]);
         EXPECT_EQ(std::stoi(m[2]), next[t]++);
     }
+}
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 0777;
+}
+
+// Sets the process's file-creation mask for one scope.
+struct Umask {
+    mode_t before;
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+};
+
+}  // namespace
+
+TEST(EventLog, FileIsReadableByItsOwnerOnlyWhateverItWasBefore) {
+    const Umask open(0);  // the mode is the log's own, not the mask's
+    TempDir dir;
+    Pipe err;
+    const auto fresh = dir.path() / "fresh" / "dictation.log";
+    const auto existing = dir.path() / "existing.log";
+    std::ofstream(existing) << "an older line\n";
+    std::filesystem::permissions(existing, std::filesystem::perms(0644));
+    ASSERT_EQ(modeOf(existing), 0644u);
+    for (const auto& file : {fresh, existing}) {
+        EventLog log(file, err.fds[1]);
+        log.write("line");
+        log.flush();
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+    EXPECT_EQ(lines(readFile(existing)).size(), 2u) << "the older lines are kept";
+}
+
+TEST(EventLog, RotatesAtTheCapKeepingOneOldFile) {
+    TempDir dir;
+    Pipe err;
+    const auto file = dir.path() / "dictation.log";
+    const auto old = EventLog::rotatedFile(file);
+    EXPECT_EQ(old, dir.path() / "dictation.log.1");
+    EXPECT_EQ(EventLog::defaultCapBytes, 5u * 1024u * 1024u);
+    // Every line is 24 bytes of stamp and space, 10 of text and a line feed: 35 bytes; four
+    // fit under a cap of 150, the fifth starts a new file.
+    const std::uintmax_t cap = 150;
+    EventLog log(file, err.fds[1], cap);
+    auto writeLines = [&](const std::string& prefix, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            log.write(prefix + std::to_string(1000 + i));
+        }
+        log.flush();
+    };
+    auto texts = [](const std::filesystem::path& f) {
+        std::vector<std::string> out;
+        for (const auto& line : lines(readFile(f))) {
+            std::smatch m;
+            EXPECT_TRUE(std::regex_match(line, m, stampedLine)) << line;
+            out.push_back(m[1]);
+        }
+        return out;
+    };
+    writeLines("line==", 0, 4);
+    EXPECT_EQ(std::filesystem::file_size(file), 140u);
+    EXPECT_FALSE(std::filesystem::exists(old));
+
+    writeLines("line==", 4, 5);
+    EXPECT_EQ(texts(old),
+              (std::vector<std::string>{"line==1000", "line==1001", "line==1002", "line==1003"}));
+    EXPECT_EQ(texts(file), std::vector<std::string>{"line==1004"});
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(old), 0600u);
+
+    // The second rotation replaces the old file: the first four lines are gone.
+    writeLines("next==", 5, 9);
+    EXPECT_EQ(texts(old),
+              (std::vector<std::string>{"line==1004", "next==1005", "next==1006", "next==1007"}));
+    EXPECT_EQ(texts(file), std::vector<std::string>{"next==1008"});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dictation.log", "dictation.log.1"}));
+    EXPECT_NE(err.drain().find("next==1008"), std::string::npos);
+}
+
+TEST(EventLog, ALineLongerThanTheCapIsStillWrittenWhole) {
+    TempDir dir;
+    Pipe err;
+    const auto file = dir.path() / "dictation.log";
+    EventLog log(file, err.fds[1], 100);
+    const std::string longText(300, 'x');
+    log.write(longText);
+    log.write(longText);
+    log.flush();
+    EXPECT_EQ(lines(readFile(file)).size(), 1u);
+    EXPECT_EQ(lines(readFile(EventLog::rotatedFile(file))).size(), 1u);
+    EXPECT_NE(readFile(file).find(longText), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // doubles for every worker and platform service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -798,6 +799,30 @@ TEST_F(Controller, PasteRawInstead) {
     EXPECT_FALSE(app->busy);
 }
 
+// Every path to the clipboard cleans the text: the paste, the copy when the focus moved, and
+// "paste raw instead" (the raw transcript is kept as heard and cleaned when pasted).
+TEST_F(Controller, EveryPathToTheClipboardRemovesControlCharacters) {
+    dictate("hello\x07 world\u202E");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "hello world");
+    EXPECT_EQ(logs.lines().at(logs.lines().size() - 1), "paste: removed 2 unsafe characters");
+
+    paster->pastes.clear();
+    logs.clear();
+    app->pasteRawInstead();
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "hello world");
+    EXPECT_EQ(logs.lines(), (Lines{"paste raw instead", "paste: removed 2 unsafe characters"}));
+
+    transcriber->enqueue(
+        heard("\x1b]52;c;aGk=\x07"
+              "copied"));
+    hold(1000);
+    workspace->setFrontmost(FocusTarget{99, "org.example.Other"});
+    transcribe();
+    EXPECT_EQ(paster->copies, Lines{"]52;c;aGk=copied"});
+}
+
 // --- Write mode ------------------------------------------------------------------------------
 
 class WriteMode : public Controller {
@@ -828,6 +853,22 @@ TEST_F(WriteMode, ReplyIsPastedWithItsLineBreaks) {
     EXPECT_EQ(paster->pastes[0].hotkeyCode, 54);
     EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_EQ(app->lastRaw.get(), "");
+}
+
+// A reply that tries to end the terminal's bracketed paste early and run a command, or to
+// colour and reorder the text, reaches the paster without its control characters; its line
+// breaks stay, so the terminal's bracketed paste holds the whole reply.
+TEST_F(WriteMode, ReplyWithControlCharactersIsPastedCleaned) {
+    providers->write->answerAtOnce("ok\x1b[201~\r\ntouch /tmp/pwned\x1b[31m\u202Egnp.exe\u009b2J");
+    dictate("reply ok", HotkeyMode::write);
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "ok[201~\ntouch /tmp/pwned[31mgnp.exe2J");
+    const Lines lines = logs.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "paste: removed 4 unsafe characters"),
+              lines.end());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("pwned"), std::string::npos) << "the text itself is never logged";
+    }
 }
 
 TEST_F(WriteMode, StatusWhileWriting) {

@@ -55,28 +55,62 @@ TEST(ClipboardSave, PlanTable) {
 TEST(ClipboardSave, RestoreTable) {
     struct Case {
         optional<std::size_t> saved;
+        bool secret;
         bool rdp;
         bool restoreRDP;
         Restore restore;
     };
     const std::vector<Case> cases{
-        {nullopt, true, false, Restore::off},  // off wins over unsaved
-        {3, true, false, Restore::off},
-        {0, true, false, Restore::off},
-        {nullopt, true, true, Restore::unsaved},
-        {nullopt, false, true, Restore::unsaved},
-        {nullopt, false, false, Restore::unsaved},  // the preference is for Remote Desktop only
-        {2, false, false, Restore::on},
-        {1, true, true, Restore::on},
-        {0, true, true, Restore::skipped},
-        {0, false, true, Restore::cleared},
-        {0, false, false, Restore::cleared},
+        {nullopt, false, true, false, Restore::off},  // off wins over unsaved
+        {3, false, true, false, Restore::off},
+        {0, false, true, false, Restore::off},
+        {2, true, true, false, Restore::off},  // nothing is put back anyway
+        {nullopt, false, true, true, Restore::unsaved},
+        {nullopt, false, false, true, Restore::unsaved},
+        {nullopt, false, false, false, Restore::unsaved},  // the preference is for RDP only
+        {2, false, false, false, Restore::on},
+        {1, false, true, true, Restore::on},
+        {0, false, true, true, Restore::skipped},
+        {0, false, false, true, Restore::cleared},
+        {0, false, false, false, Restore::cleared},
+        {1, true, false, true, Restore::secret},
+        {3, true, false, false, Restore::secret},
+        {1, true, true, true, Restore::secret},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(ClipboardSave::restore(c.saved, c.rdp, c.restoreRDP), c.restore) << "case " << i;
+        EXPECT_EQ(ClipboardSave::restore(c.saved, c.secret, c.rdp, c.restoreRDP), c.restore)
+            << "case " << i;
     }
     EXPECT_TRUE(ClipboardSave::restoreRDPDefault);
+}
+
+TEST(ClipboardSave, MarkedSecretTable) {
+    const std::string hint = "x-kde-passwordManagerHint";
+    struct Case {
+        const char* name;
+        Items items;
+        bool secret;
+    };
+    const std::vector<Case> cases{
+        {"a password manager's copy", {{{"UTF8_STRING", "hunter2"}, {hint, "secret"}}}, true},
+        {"the hint before the text", {{{hint, "secret"}, {"text/plain", "hunter2"}}}, true},
+        {"the hint in a second item", {userText[0], {{hint, "secret"}}}, true},
+        {"a trailing NUL or line feed", {{{hint, std::string("secret\0", 7)}}}, true},
+        {"a line feed", {{{hint, "secret\n"}}}, true},
+        {"ordinary text", userText, false},
+        {"an image", userImage, false},
+        {"nothing", {}, false},
+        {"another value of the hint", {{{hint, "public"}}}, false},
+        {"the value under another type", {{{"UTF8_STRING", "secret"}}}, false},
+        {"a value that only starts alike", {{{hint, "secrets"}}}, false},
+        {"the hint with no value", {{{hint, ""}}}, false},
+        {"other markers only", {{{"org.nspasteboard.ConcealedType", ""}}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClipboardSave::markedSecret(c.items), c.secret) << c.name;
+    }
+    EXPECT_EQ(ClipboardSave::secretHintType, hint);
 }
 
 TEST(ClipboardSave, CaseTexts) {
@@ -91,7 +125,8 @@ TEST(ClipboardSave, CaseTexts) {
         restores.push_back(rawValue(r));
         EXPECT_EQ(fromRaw<Restore>(rawValue(r)), r);
     }
-    EXPECT_EQ(restores, (std::vector<std::string>{"on", "off", "skipped", "cleared", "unsaved"}));
+    EXPECT_EQ(restores,
+              (std::vector<std::string>{"on", "off", "skipped", "cleared", "unsaved", "secret"}));
     EXPECT_EQ(fromRaw<Source>("Early"), nullopt);
     EXPECT_EQ(fromRaw<Restore>(""), nullopt);
 }
@@ -163,6 +198,20 @@ TEST(ClipboardMemo, RestoredEmptyClipboardIsCachedAsEmpty) {
     memo.restored(3, Items{});
     EXPECT_EQ(memo.previous(3, nullopt, Source::early),
               std::make_pair(optional<Items>{Items{}}, Source::cache));
+}
+
+TEST(ClipboardMemo, KeepOnlyForgetsWhatWasRecordedAtOtherCounts) {
+    ClipboardMemo<Items> memo;
+    memo.read(4, userText);
+    memo.wrote(5, userImage);
+    memo.keepOnly(5);
+    EXPECT_FALSE(memo.cache.has_value());
+    EXPECT_EQ(memo.ours, (ClipboardMemo<Items>::Ours{5, userImage}));
+    memo.keepOnly(6);
+    EXPECT_FALSE(memo.ours.has_value());
+    memo.read(7, userText);
+    memo.keepOnly(7);
+    EXPECT_EQ(memo.cache, (ClipboardMemo<Items>::Cache{7, userText}));
 }
 
 TEST(ClipboardMarkers, LocalPastesCarryBothMarkersRemoteDesktopNone) {

@@ -9,6 +9,12 @@ const std::vector<FakePasteboard::Pairs> userClipboard{
     {{"image/png", std::string("\x89PNG\0\1", 6)}},
 };
 
+// What a password manager puts on the clipboard: the password and the hint that marks it
+// secret.
+const std::vector<FakePasteboard::Pairs> passwordClipboard{
+    {{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}},
+};
+
 class PasterClipboardTest : public PasterTest {};
 
 TEST_F(PasterClipboardTest, EarlyReadIsUsedAndTheClipboardComesBackAfterTheRestoreDelay) {
@@ -229,3 +235,72 @@ TEST_F(PasterClipboardTest, OwnerThatNeverAnswersTheItemList) {
 }
 
 }  // namespace
+
+// A password copied from a password manager is never put back after a paste: the manager's
+// clearing must not be undone. While the clipboard still holds our text it is emptied; a
+// clipboard the manager (or the user) changed since is left as it is.
+TEST_F(PasterClipboardTest, ContentsMarkedSecretAreNeverPutBack) {
+    const struct {
+        const char* name;
+        bool managerClearsMidPaste;
+        std::vector<Pairs> after;
+        const char* note;
+    } cases[] = {
+        {"still ours at the restore",
+         false,
+         {},
+         "clipboard not restored: marked secret; our text cleared"},
+        {"the manager cleared it mid-paste",
+         true,
+         {},
+         "clipboard not restored: marked secret; changed since paste, left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        pasteboard->setContents(passwordClipboard);
+        paster->prepare();
+        waitForRead();
+        pasteLocal("dictated text");
+        advance(100);
+        EXPECT_EQ(result, PasteOutcome::pasted);
+        const auto pasted = line("paste rdp=false");
+        EXPECT_NE(pasted.find("restore=secret saved=1 item(s)"), std::string::npos) << pasted;
+        EXPECT_EQ(pasted.find("hunter2"), std::string::npos);
+        if (c.managerClearsMidPaste) {
+            pasteboard->setContents({});
+        }
+        advance(1000);
+        EXPECT_EQ(pasteboard->contents(), c.after);
+        EXPECT_EQ(count(c.note), 1);
+        EXPECT_EQ(count("clipboard changed since paste"), 0);
+        for (const auto& l : logs.lines()) {
+            EXPECT_EQ(l.find("hunter2"), std::string::npos) << l;
+        }
+        advance(60000);
+        EXPECT_EQ(pasteboard->contents(), c.after) << "nothing comes back later either";
+        // The memo keeps no copy of the password for a later paste.
+        const auto& memo = paster->memo();
+        EXPECT_FALSE(memo.cache.has_value() && *memo.cache->items == passwordClipboard);
+        EXPECT_FALSE(memo.ours.has_value() && memo.ours->previous &&
+                     **memo.ours->previous == passwordClipboard);
+    }
+}
+
+TEST_F(PasterClipboardTest, ASecondPasteBeforeTheRestoreKeepsTheSecretOut) {
+    pasteboard->setContents(passwordClipboard);
+    paster->prepare();
+    waitForRead();
+    pasteLocal("first");
+    advance(100);
+    pasteLocal("second");
+    advance(100);
+    EXPECT_NE(logs.lines().back().find("restore=secret saved=1 item(s) prev=ours"),
+              std::string::npos)
+        << logs.lines().back();
+    advance(1000);
+    EXPECT_TRUE(pasteboard->contents().empty());
+    EXPECT_EQ(count("clipboard not restored: marked secret; changed since paste, left as it is"),
+              1);
+    EXPECT_EQ(count("clipboard not restored: marked secret; our text cleared"), 1);
+}

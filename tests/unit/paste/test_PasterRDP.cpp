@@ -110,6 +110,21 @@ TEST_F(PasterRDPTest, EmptyClipboardKeepsThePastedText) {
     EXPECT_EQ(pasteboard->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "<promised>"}}}));
 }
 
+TEST_F(PasterRDPTest, SecretClipboardIsClearedAtTheRestoreInsteadOfPutBack) {
+    const std::vector<Pairs> secret{
+        {{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}};
+    const std::int64_t t0 = startRDPPaste(false, secret);
+    advanceTo(t0 + 200);
+    clientReads();
+    EXPECT_EQ(count("rdp sync post-chord read after 50ms; restore in 400ms"), 1);
+    EXPECT_NE(line("paste rdp=true").find("restore=secret"), std::string::npos);
+    advanceTo(t0 + 200 + 399);
+    EXPECT_EQ(pasteboard->contents(), (std::vector<Pairs>{{{"UTF8_STRING", "<promised>"}}}));
+    advanceTo(t0 + 200 + 400);
+    EXPECT_TRUE(pasteboard->contents().empty());
+    EXPECT_EQ(count("clipboard not restored: marked secret; our text cleared"), 1);
+}
+
 TEST_F(PasterRDPTest, RefocusBringsTheClientBackBeforeTheKeys) {
     const std::int64_t t0 = startRDPPaste(true);
     advanceTo(t0 + 50);

@@ -115,6 +115,22 @@ TEST_F(PasterTerminalTest, ThePrimarySelectionHoldsTheTextForTheKeysAndComesBack
     }
 }
 
+// A password selected in (or copied by) a password manager comes back on neither the clipboard
+// nor the PRIMARY selection; both are left empty.
+TEST_F(PasterTerminalTest, SecretsComeBackOnNeitherTheClipboardNorTheSelection) {
+    const Pairs secret{{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}};
+    pasteboard->setContents({secret});
+    primary->setContents({secret});
+    pasteInto(xtermPid, "dictated");
+    EXPECT_EQ(primary->contents(), (std::vector<Pairs>{marked("dictated")}));
+    advance(1000);
+    EXPECT_EQ(result, PasteOutcome::pasted);
+    EXPECT_TRUE(primary->contents().empty());
+    EXPECT_TRUE(pasteboard->contents().empty());
+    EXPECT_EQ(count("primary selection not restored: marked secret; our text cleared"), 1);
+    EXPECT_EQ(count("clipboard not restored: marked secret; our text cleared"), 1);
+}
+
 TEST_F(PasterTerminalTest, ASecondPasteBeforeTheRestorePutsBackTheUsersSelection) {
     primary->setContents({{{"UTF8_STRING", "selected"}}});
     pasteInto(xtermPid, "first");

@@ -1,6 +1,7 @@
 #include "Dictation/base/PreferenceStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -182,6 +183,28 @@ TEST_F(PreferenceStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
     }
     EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
     EXPECT_EQ(json::parse(readFile(file)), json({{"count", 19}}));
+}
+
+// The file is the user's alone from its first byte, whatever the file-creation mask, and a file
+// left readable by others is narrowed at the next write.
+TEST_F(PreferenceStoreTest, TheFileIsReadableByItsOwnerOnly) {
+    const mode_t mask = ::umask(0);
+    auto mode = [](const fs::path& path) {
+        return fs::status(path).permissions() & fs::perms::all;
+    };
+    {
+        PreferenceStore store(file);
+        store.setBoolean("sounds", true);
+        EXPECT_EQ(mode(file), fs::perms(0600));
+    }
+    fs::permissions(file, fs::perms(0644));
+    {
+        PreferenceStore store(file);
+        EXPECT_EQ(store.optionalBoolean("sounds"), true);
+        store.setBoolean("sounds", false);
+        EXPECT_EQ(mode(file), fs::perms(0600));
+    }
+    ::umask(mask);
 }
 
 TEST_F(PreferenceStoreTest, TextThatIsNotUtf8IsSavedWithoutThrowing) {
