@@ -28,7 +28,7 @@ void reply(int fd, const std::string& text) {
 
 // A descriptor closed when its owner goes.
 struct OwnedFd {
-    explicit OwnedFd(int fd) : fd(fd) {}
+    explicit OwnedFd(int descriptor) : fd(descriptor) {}
     ~OwnedFd() {
         if (fd >= 0) {
             ::close(fd);
