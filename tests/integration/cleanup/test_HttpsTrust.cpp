@@ -149,15 +149,21 @@ TEST_F(HttpsTrust, AnUntrustedServerLeavesTheRawWordsAndTheLogNamesTheFailure) {
         std::optional<std::string> certFile;
         std::string text;
         std::optional<CleanupSkip> skip;
+        std::string outcome;  // how the runner's line begins
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases{
         {std::nullopt,
          raw,
          CleanupSkip::failed,
+         "cleanup error ",
          {"cleanup failed: status=0 error=" + untrusted,
           "cleanup provider=openai failed: status=0 reason=curl 60"}},
-        {certificates.authorityFile().string(), "Send it Wednesday.", std::nullopt, {}},
+        {certificates.authorityFile().string(),
+         "Send it Wednesday.",
+         std::nullopt,
+         "cleanup ok ",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.certFile.value_or("no authority named"));
@@ -176,7 +182,7 @@ TEST_F(HttpsTrust, AnUntrustedServerLeavesTheRawWordsAndTheLogNamesTheFailure) {
         const auto [text, line, skip] = result.get_future().get();
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(skip, c.skip);
-        EXPECT_EQ(line.rfind(c.skip ? "cleanup failed" : "cleanup ok", 0), 0u) << line;
+        EXPECT_EQ(line.rfind(c.outcome, 0), 0u) << line;
 
         auto viaOpenAI = openai();
         EXPECT_EQ(cleanWith(viaOpenAI, raw),
