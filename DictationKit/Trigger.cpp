@@ -39,6 +39,17 @@ std::optional<Request> fromWord(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::string> requestLine(std::string_view received, bool ended) {
+    const std::string_view head = received.substr(0, maxRequestBytes);
+    if (const auto newline = head.find('\n'); newline != std::string_view::npos) {
+        return std::string(head.substr(0, newline));
+    }
+    if (head.size() == maxRequestBytes || ended) {
+        return std::string(head);
+    }
+    return std::nullopt;
+}
+
 std::string option(const Request& request) {
     return "--" + word(request);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ std::optional<Request> fromOption(std::string_view arg);
 // The word a request travels as between the two processes ("press", "write-toggle", …), and back.
 std::string word(const Request& request);
 std::optional<Request> fromWord(std::string_view word);
+
+// The longest request line the running instance takes; a longer one is cut at this length (and
+// is then no request).
+inline constexpr std::size_t maxRequestBytes = 64;
+
+// The request line once it is whole in what a connection has sent so far: the text before the
+// first newline, the first maxRequestBytes bytes when no newline comes within them, or all of it
+// once the sender has finished (`ended`). Nothing while more may come.
+std::optional<std::string> requestLine(std::string_view received, bool ended);
 
 // What a request does to the key, given whether a hold of it is under way: a press starts one
 // (nothing when it is under way already), a release ends one, a toggle does whichever applies.

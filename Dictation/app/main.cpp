@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
     try {
         Application application(views(backends), backends);
         const TriggerServer triggers(TriggerSocket::defaultPath(BuildInfo::appId),
+                                     application.context().main,
                                      [&application](const Trigger::Request& request) {
                                          return application.trigger(request);
                                      });

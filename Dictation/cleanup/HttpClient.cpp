@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "Dictation/base/CertificateAuthorities.h"
 #include "DictationKit/Dispatch.h"
 
 namespace {
@@ -46,6 +47,18 @@ std::string lowercase(std::string s) {
     return s;
 }
 
+// libcurl reads its certificate authorities from the paths it was built with; the ones the user
+// names in the environment take their place.
+void trustUsersAuthorities(CURL* handle) {
+    const CertificateAuthorities authorities = certificateAuthoritiesFromEnvironment();
+    if (authorities.file) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.file->c_str());
+    }
+    if (authorities.folder) {
+        curl_easy_setopt(handle, CURLOPT_CAPATH, authorities.folder->c_str());
+    }
+}
+
 HttpResult perform(const CloudRequest& request, double timeout, std::atomic<bool>& cancelled) {
     HttpResult result;
     CurlEasy easy;
@@ -74,7 +87,9 @@ HttpResult perform(const CloudRequest& request, double timeout, std::atomic<bool
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    trustUsersAuthorities(easy.handle);
     curl_easy_setopt(easy.handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A request carries a key in its headers: a redirect is answered as it is, never followed.
     curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &body);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Dictation/base/BuildInfo.h"
+#include "Dictation/base/CertificateAuthorities.h"
 #include "Dictation/base/Log.h"
 #include "Dictation/speech/ModelStore.h"
 #include "DictationKit/Dispatch.h"
@@ -57,6 +58,23 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->closing->load() ? 1 : 0;
+}
+
+// A download that starts over https stays on https through its redirects.
+const char* redirectProtocols(const std::string& url) {
+    return url.starts_with("https://") ? "https" : "http,https";
+}
+
+// libcurl reads its certificate authorities from the paths it was built with; the ones the user
+// names in the environment take their place.
+void trustUsersAuthorities(CURL* curl) {
+    const CertificateAuthorities authorities = certificateAuthoritiesFromEnvironment();
+    if (authorities.file) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.file->c_str());
+    }
+    if (authorities.folder) {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, authorities.folder->c_str());
+    }
 }
 
 std::string errnoText(int error) {
@@ -108,7 +126,8 @@ void ModelStore::transfer(Downloader& downloader) {
         CURL* c = curl.get();
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(url));
+        trustUsersAuthorities(c);
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,15 +18,28 @@
 #error "tests need TALVEX_SOURCE_DIR"
 #endif
 
-// A scripted HTTP server on 127.0.0.1 (tests/support/mock_http.py) that records every request.
-// script(path, response) sets what a path answers; see the script for the response fields.
+// The certificate (PEM, with its chain) and key an HTTPS server presents.
+struct TlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+// A scripted HTTP server on 127.0.0.1 (tests/support/mock_http.py) that records every request;
+// given a TLS identity, it speaks HTTPS only. script(path, response) sets what a path answers;
+// see the script for the response fields.
 class MockHttpServer {
   public:
-    MockHttpServer() {
+    MockHttpServer() : MockHttpServer(std::nullopt) {}
+    explicit MockHttpServer(const std::optional<TlsIdentity>& tls) : tls_(tls.has_value()) {
         std::ofstream(scriptFile()) << "{}";
-        server_ = std::make_unique<Process>(std::vector<std::string>{
+        std::vector<std::string> argv{
             "/usr/bin/python3", std::string(TALVEX_SOURCE_DIR) + "/tests/support/mock_http.py",
-            portFile(), scriptFile(), requestsFile()});
+            portFile(), scriptFile(), requestsFile()};
+        if (tls) {
+            argv.push_back(tls->certificateFile);
+            argv.push_back(tls->keyFile);
+        }
+        server_ = std::make_unique<Process>(std::move(argv));
         for (int i = 0; i < 1000 && port_ == 0; ++i) {
             std::ifstream in(portFile());
             if (!(in >> port_)) {
@@ -40,8 +54,10 @@ class MockHttpServer {
     MockHttpServer(const MockHttpServer&) = delete;
     MockHttpServer& operator=(const MockHttpServer&) = delete;
 
-    // "http://127.0.0.1:PORT"
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // "http://127.0.0.1:PORT", or "https://…" for an HTTPS server.
+    std::string base() const {
+        return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+    }
     std::string url(const std::string& path) const { return base() + path; }
 
     // Sets the response (an object) or the responses in turn (an array) of one path.
@@ -71,6 +87,7 @@ class MockHttpServer {
 
     TempDir dir_;
     nlohmann::json script_ = nlohmann::json::object();
+    bool tls_ = false;
     std::unique_ptr<Process> server_;
     int port_ = 0;
 };

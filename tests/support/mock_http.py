@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A scripted HTTP server on 127.0.0.1 for tests.
 
-Usage: mock_http.py PORT_FILE SCRIPT_FILE REQUESTS_FILE
+Usage: mock_http.py PORT_FILE SCRIPT_FILE REQUESTS_FILE [CERTIFICATE_FILE KEY_FILE]
+
+With a certificate (PEM, its chain after it) and its key, it speaks HTTPS only.
 
 The script file (JSON, re-read on every request) maps a path to a response or to a list of
 responses used in turn (the last one repeats). A response is an object with:
@@ -13,12 +15,14 @@ Every request is appended to the requests file as one JSON line: method, path, h
 """
 import json
 import socket
+import ssl
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 port_file, script_file, requests_file = sys.argv[1:4]
+tls_files = sys.argv[4:6]
 lock = threading.Lock()
 served = {}
 
@@ -99,8 +103,20 @@ class Handler(BaseHTTPRequestHandler):
     do_HEAD = handle_any
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that refused the certificate, or went away
+
+
+server = Server(("127.0.0.1", 0), Handler)
+if tls_files:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*tls_files)
+    # The handshake runs on the connection's own thread, at its first read.
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(server.server_address[1]))
 import os

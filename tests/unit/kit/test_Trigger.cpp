@@ -1,7 +1,8 @@
 // The trigger requests: their options and wire words both ways, what each does to a held or idle
-// key (a toggle alternates), and the command lines Settings shows.
+// key (a toggle alternates), where a request line ends, and the command lines Settings shows.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,35 @@ TEST(Trigger, OptionsAndWordsRoundTrip) {
          {"", "write-", "write", "hold", "Press", "press\n", "write-write-press"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Trigger::fromWord(bad), std::nullopt);
+    }
+}
+
+TEST(Trigger, ARequestLineIsWholeAtItsNewlineAtTheCapOrAtTheEnd) {
+    const std::string cap(Trigger::maxRequestBytes, 'x');
+    struct Case {
+        std::string received;
+        bool ended;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases{
+        {"", false, std::nullopt},
+        {"tog", false, std::nullopt},
+        {"toggle", false, std::nullopt},
+        {"toggle\n", false, "toggle"},
+        {"press\nrelease\n", false, "press"},
+        {"\n", false, ""},
+        {"toggle", true, "toggle"},
+        {"", true, ""},
+        {"toggle\nmore", true, "toggle"},
+        {cap.substr(1), false, std::nullopt},
+        {cap, false, cap},
+        {cap + "\n", false, cap},
+        {cap + "yyyy", true, cap},
+        {cap.substr(1) + "\n", false, cap.substr(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received + (c.ended ? " (ended)" : ""));
+        EXPECT_EQ(Trigger::requestLine(c.received, c.ended), c.line);
     }
 }
 
