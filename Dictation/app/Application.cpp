@@ -230,6 +230,9 @@ void Application::act(const MenuAction& action) {
                 views_.reportProblem(*context_);
             }
             break;
+        case MenuAction::Kind::addToVocabulary:
+            openAddToVocabulary();
+            break;
         case MenuAction::Kind::openSettings:
             openSettings();
             break;
@@ -259,6 +262,14 @@ bool Application::trigger(const Trigger::Request& request) {
 void Application::openSettings() {
     registry_.openWindow("settings", applicationName() + " Settings",
                          [this] { return views_.settings(*context_); });
+}
+
+void Application::openAddToVocabulary() {
+    registry_.openWindow("addToVocabulary", "Add to Vocabulary", [this] {
+        return std::make_unique<AddTermView>(
+            VocabularyModel::create(context_->prefs, context_->main),
+            [this] { registry_.closeWindow("addToVocabulary"); });
+    });
 }
 
 void Application::openPermissions() {
