@@ -365,8 +365,8 @@ class WhisperLogCapture {
 };
 
 // The vocabulary reaches the decoder as text before the start token: the prompt is counted with
-// the model's own tokenizer and cut to what whisper.cpp keeps (it warns of, and drops, anything
-// more), and the transcript stays what the model says with or without it.
+// the model's own tokenizer and cut to what whisper.cpp keeps (it drops the start of a longer
+// one), and the transcript stays what the model says with or without it.
 TEST_F(WhisperTest, TheVocabularyPromptFitsWhatTheDecoderKeeps) {
     const auto whisper = load(englishSpeech_);
     ASSERT_TRUE(whisper);
@@ -402,27 +402,27 @@ TEST_F(WhisperTest, TheVocabularyPromptFitsWhatTheDecoderKeeps) {
             whisper->transcribe(speech_, "en", std::make_shared<AbortFlag>());
         EXPECT_EQ(preview.text, phrase);
         EXPECT_NEAR(preview.minNoSpeech, englishSpeech_.noSpeech, 1e-3);
-        EXPECT_EQ(library.text().find("initial prompt is too long"), std::string::npos)
-            << library.text();
     }
 
-    // The same run with one term more: whisper.cpp says it drops the prompt's start.
-    {
-        whisper_context_params cparams = whisper_context_default_params();
-        cparams.use_gpu = false;
-        std::unique_ptr<whisper_context, void (*)(whisper_context*)> context(
-            whisper_init_from_file_with_params(englishSpeech_.path.c_str(), cparams), whisper_free);
-        ASSERT_TRUE(context);
-        const std::string longer = first(kept + 1);
+    // whisper.cpp's own limit, which it states when the prompt is carried to every window: the
+    // prompt fits it, one term more does not.
+    whisper_context_params cparams = whisper_context_default_params();
+    cparams.use_gpu = false;
+    const std::unique_ptr<whisper_context, void (*)(whisper_context*)> context(
+        whisper_init_from_file_with_params(englishSpeech_.path.c_str(), cparams), whisper_free);
+    ASSERT_TRUE(context);
+    const auto warned = [&](const std::string& prompt) {
         WhisperLogCapture library;
-        const whisper_full_params params =
-            WhisperParams::forRun("en", threads, longer, speech_.size(), nullptr);
-        ASSERT_EQ(
+        whisper_full_params params =
+            WhisperParams::forRun("en", threads, prompt, speech_.size(), nullptr);
+        params.carry_initial_prompt = true;
+        EXPECT_EQ(
             whisper_full(context.get(), params, speech_.data(), static_cast<int>(speech_.size())),
             0);
-        EXPECT_NE(library.text().find("initial prompt is too long"), std::string::npos)
-            << library.text();
-    }
+        return library.text().find("initial prompt is too long") != std::string::npos;
+    };
+    EXPECT_FALSE(warned(whisper->prompt()));
+    EXPECT_TRUE(warned(first(kept + 1)));
 
     // No terms: no prompt, nothing logged.
     log.clear();
