@@ -38,9 +38,11 @@
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/PulseAudioInput.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
+#include "Dictation/settings/VocabularyModel.h"
 #include "Dictation/speech/ModelStore.h"
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
+#include "Dictation/views/AddTermView.h"
 #include "DictationKit/EngineGate.h"
 #include "DictationKit/Observable.h"
 

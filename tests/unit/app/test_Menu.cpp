@@ -206,7 +206,7 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     state.lastWasCleaned = true;
     tray.update(menuRows(state), MenuBarIcon::idle);
     QMenu& menu = tray.menu();
-    ASSERT_EQ(menu.actions().size(), 11);
+    ASSERT_EQ(menu.actions().size(), 12);
     EXPECT_EQ(menu.actions()[0]->text(), "Ready");
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
     EXPECT_TRUE(menu.actions()[1]->isSeparator());
@@ -221,9 +221,11 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     EXPECT_FALSE(onDevice->isEnabled());
     EXPECT_TRUE(find(*cleanup, "Cloud: Claude")->isChecked());
     find(*cleanup, "Off (raw)")->trigger();
-    ASSERT_EQ(chosen.size(), 2u);
+    find(menu, "Add to Vocabulary\u2026")->trigger();
+    ASSERT_EQ(chosen.size(), 3u);
     EXPECT_EQ(chosen[0].kind, MenuAction::Kind::pasteRawInstead);
     EXPECT_EQ(chosen[1], (MenuAction{MenuAction::Kind::chooseEngine, CleanupEngine::off}));
+    EXPECT_EQ(chosen[2].kind, MenuAction::Kind::addToVocabulary);
 
     // A new state rebuilds the menu: the entry goes.
     state.lastWasCleaned = false;
