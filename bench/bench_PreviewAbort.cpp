@@ -70,6 +70,9 @@ class WatchedTranscriber final : public Transcriber {
         ended.raise();
         return result;
     }
+    std::size_t setVocabulary(const std::vector<std::string>& terms) override {
+        return inner_->setVocabulary(terms);
+    }
     Signal started;
     Signal ended;
 

@@ -30,6 +30,10 @@ Observable<std::string>& AppSettingsController::lastSkip() {
     return app_->lastSkip;
 }
 
+Observable<std::int64_t>& AppSettingsController::vocabularyLeftOut() {
+    return app_->vocabularyLeftOut;
+}
+
 void AppSettingsController::setHotkeyCode(std::int64_t code) {
     app_->hotkey->setKeyCode(code);
 }

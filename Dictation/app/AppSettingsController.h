@@ -25,6 +25,7 @@ class AppSettingsController final : public SettingsController {
     Observable<CleanupEngine>& cloudProvider() override;
     Observable<std::string>& engineMessage() override;
     Observable<std::string>& lastSkip() override;
+    Observable<std::int64_t>& vocabularyLeftOut() override;
     void setHotkeyCode(std::int64_t code) override;
     void setWriteHotkeyCode(std::int64_t code) override;
     void setEngine(CleanupEngine engine) override;

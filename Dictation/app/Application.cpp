@@ -38,9 +38,11 @@
 #include "Dictation/platform/linux/OwnKeyPosts.h"
 #include "Dictation/platform/linux/PulseAudioInput.h"
 #include "Dictation/platform/linux/SecretServiceStore.h"
+#include "Dictation/settings/VocabularyModel.h"
 #include "Dictation/speech/ModelStore.h"
 #include "Dictation/speech/StoredModelPreferences.h"
 #include "Dictation/speech/Whisper.h"
+#include "Dictation/views/AddTermView.h"
 #include "DictationKit/EngineGate.h"
 #include "DictationKit/Observable.h"
 
@@ -230,6 +232,9 @@ void Application::act(const MenuAction& action) {
                 views_.reportProblem(*context_);
             }
             break;
+        case MenuAction::Kind::addToVocabulary:
+            openAddToVocabulary();
+            break;
         case MenuAction::Kind::openSettings:
             openSettings();
             break;
@@ -259,6 +264,14 @@ bool Application::trigger(const Trigger::Request& request) {
 void Application::openSettings() {
     registry_.openWindow("settings", applicationName() + " Settings",
                          [this] { return views_.settings(*context_); });
+}
+
+void Application::openAddToVocabulary() {
+    registry_.openWindow("addToVocabulary", "Add to Vocabulary", [this] {
+        return std::make_unique<AddTermView>(
+            VocabularyModel::create(context_->prefs, context_->main),
+            [this] { registry_.closeWindow("addToVocabulary"); });
+    });
 }
 
 void Application::openPermissions() {

@@ -47,6 +47,8 @@ class Application {
   private:
     struct Parts;
     void openSettings();
+    // The one-line window that adds a term to the vocabulary.
+    void openAddToVocabulary();
     void openPermissions();
     void watchController();
     // Rebuilds the menu and the icon once, on the main queue, after a burst of changes.

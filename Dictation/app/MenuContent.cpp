@@ -93,6 +93,7 @@ std::vector<MenuRow> menuRows(const MenuState& state) {
     rows.push_back(command(Report::menuTitle, MenuAction::Kind::reportProblem));
     rows.push_back(separator());
 
+    rows.push_back(command("Add to Vocabulary\u2026", MenuAction::Kind::addToVocabulary));
     rows.push_back(command("Settings\u2026", MenuAction::Kind::openSettings, "Ctrl+,"));
     rows.push_back(command("Permissions\u2026", MenuAction::Kind::openPermissions));
     rows.push_back(command("Open Log", MenuAction::Kind::openLog));

@@ -25,6 +25,7 @@ struct MenuAction {
         chooseEngine,
         pasteRawInstead,
         reportProblem,
+        addToVocabulary,
         openSettings,
         openPermissions,
         openLog,

@@ -128,6 +128,10 @@ std::optional<PreferenceStore::Value> PreferenceStore::dictionary(const std::str
     return lookup(key, [](const Value& x) { return x.is_object(); });
 }
 
+std::optional<PreferenceStore::Value> PreferenceStore::array(const std::string& key) const {
+    return lookup(key, [](const Value& x) { return x.is_array(); });
+}
+
 std::optional<PreferenceStore::Value> PreferenceStore::object(const std::string& key) const {
     return lookup(key, [](const Value&) { return true; });
 }
@@ -146,6 +150,12 @@ void PreferenceStore::setString(const std::string& key, const std::string& value
 
 void PreferenceStore::setDictionary(const std::string& key, const Value& value) {
     if (value.is_object()) {
+        write(key, value);
+    }
+}
+
+void PreferenceStore::setArray(const std::string& key, const Value& value) {
+    if (value.is_array()) {
         write(key, value);
     }
 }

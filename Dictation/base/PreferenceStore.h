@@ -44,6 +44,7 @@ class PreferenceStore {
     std::int64_t integer(const std::string& key) const;  // 0 when absent
     std::optional<std::string> string(const std::string& key) const;
     std::optional<Value> dictionary(const std::string& key) const;  // a JSON object
+    std::optional<Value> array(const std::string& key) const;       // a JSON array
     // The same reads, telling "absent" apart from false and 0.
     std::optional<bool> optionalBoolean(const std::string& key) const;
     std::optional<std::int64_t> optionalInteger(const std::string& key) const;
@@ -57,6 +58,8 @@ class PreferenceStore {
     void setString(const std::string& key, const std::string& value);
     // `value` must be a JSON object; anything else is ignored.
     void setDictionary(const std::string& key, const Value& value);
+    // `value` must be a JSON array; anything else is ignored.
+    void setArray(const std::string& key, const Value& value);
     void remove(const std::string& key);
 
     // Observers are told the key after each write (on the writer's thread, no lock held).

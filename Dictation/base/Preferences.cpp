@@ -58,6 +58,8 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::modelCosts),
         key(PrefKey::cleanupModel),
         key(std::string(PrefKey::speechDevice)),
+        key(PrefKey::vocabulary),
+        key(PrefKey::replacements),
     };
     return table;
 }
@@ -103,6 +105,42 @@ BubbleStyle storedBubbleStyle(const PreferenceStore& store) {
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store) {
     const auto text = store.string(PrefKey::rdpPasteKeys);
     return (text ? fromRaw<PasteKeys>(*text) : std::nullopt).value_or(PasteKeys::auto_);
+}
+
+std::vector<std::string> storedVocabulary(const PreferenceStore& store) {
+    std::vector<std::string> terms;
+    for (const auto& entry : store.array(PrefKey::vocabulary).value_or(PreferenceStore::Value())) {
+        if (entry.is_string()) {
+            terms.push_back(entry.get<std::string>());
+        }
+    }
+    return terms;
+}
+
+void storeVocabulary(PreferenceStore& store, const std::vector<std::string>& terms) {
+    store.setArray(PrefKey::vocabulary, PreferenceStore::Value(terms));
+}
+
+std::vector<Replacements::Rule> storedReplacements(const PreferenceStore& store) {
+    std::vector<Replacements::Rule> rules;
+    for (const auto& entry :
+         store.array(PrefKey::replacements).value_or(PreferenceStore::Value())) {
+        const auto heard = entry.is_object() ? entry.find("heard") : entry.end();
+        const auto written = entry.is_object() ? entry.find("written") : entry.end();
+        if (heard != entry.end() && written != entry.end() && heard->is_string() &&
+            written->is_string()) {
+            rules.push_back({heard->get<std::string>(), written->get<std::string>()});
+        }
+    }
+    return rules;
+}
+
+void storeReplacements(PreferenceStore& store, const std::vector<Replacements::Rule>& rules) {
+    PreferenceStore::Value entries = PreferenceStore::Value::array();
+    for (const Replacements::Rule& rule : rules) {
+        entries.push_back({{"heard", rule.heard}, {"written", rule.written}});
+    }
+    store.setArray(PrefKey::replacements, entries);
 }
 
 PasteTiming localPasteTiming(const PreferenceStore& store) {

@@ -12,6 +12,7 @@
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PasteKeys.h"
 #include "DictationKit/PasteTiming.h"
+#include "DictationKit/Replacements.h"
 #include "DictationKit/SpeechDeviceChoice.h"
 #include "DictationKit/WriteHotkey.h"
 
@@ -48,6 +49,10 @@ inline constexpr const char* modelCosts = "modelCosts";
 inline constexpr const char* cleanupModel = "cleanupModel";
 // "cpu" keeps the speech models off the GPU; anything else, or nothing, lets a GPU device run them.
 inline constexpr std::string_view speechDevice = SpeechDeviceChoice::preferenceKey;
+// The words the speech model is told to expect: an array of strings.
+inline constexpr const char* vocabulary = "vocabulary";
+// What is written in place of a heard phrase: an array of {"heard": …, "written": …}.
+inline constexpr const char* replacements = "replacements";
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the
@@ -84,6 +89,15 @@ BubbleStyle storedBubbleStyle(const PreferenceStore& store);
 
 // "rdpPasteKeys": exactly one of the PasteKeys texts; anything else, or nothing, is auto.
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store);
+
+// "vocabulary": its strings in order; anything else in it is skipped. None: empty.
+std::vector<std::string> storedVocabulary(const PreferenceStore& store);
+void storeVocabulary(PreferenceStore& store, const std::vector<std::string>& terms);
+
+// "replacements": its entries with a string "heard" and "written", in order; anything else in it
+// is skipped. None: empty.
+std::vector<Replacements::Rule> storedReplacements(const PreferenceStore& store);
+void storeReplacements(PreferenceStore& store, const std::vector<Replacements::Rule>& rules);
 
 // The delays a paste uses, each raised to its floor. The stored values stay as the user typed.
 PasteTiming localPasteTiming(const PreferenceStore& store);

@@ -45,6 +45,7 @@ std::shared_ptr<DictationController> DictationController::create(Services servic
             auto self = weak.lock();
             return self ? self->currentHotkeyCode() : -1;
         });
+    state->watchVocabulary();
     return state;
 }
 

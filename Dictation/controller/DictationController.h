@@ -25,6 +25,7 @@
 #include "DictationKit/Observable.h"
 #include "DictationKit/Report.h"
 #include "DictationKit/Status.h"
+#include "DictationKit/Subscription.h"
 #include "DictationKit/WriteFailure.h"
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteRefusal.h"
@@ -77,6 +78,8 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     Observable<CleanupEngine> cloudProvider{CleanupEngine::claude};
     Observable<std::string> engineMessage{""};
     Observable<std::string> lastSkip{""};
+    // How many vocabulary terms the loaded model's prompt could not hold.
+    Observable<std::int64_t> vocabularyLeftOut{0};
     const std::shared_ptr<Hotkey> hotkey;
     const std::shared_ptr<Hotkey> writeHotkey;
     HotkeyMode mode = HotkeyMode::dictate;
@@ -107,6 +110,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
 
     // Installs the six callbacks on the two monitors; each holds the controller weakly.
     void installHotkeyCallbacks();
+
+    // Hands the stored vocabulary to the loaded transcriber (on the whisper queue) and publishes
+    // how many terms were left out; nothing while no model is loaded.
+    void applyVocabulary();
 
     // --- Operations (main thread) -----------------------------------------------------
     void startRecording(HotkeyMode mode);
@@ -143,6 +150,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     explicit DictationController(Services services);
 
     void transcribed(const std::string& text, HotkeyMode jobMode);
+    // Applies the vocabulary again each time it is stored.
+    void watchVocabulary();
+    // `transcript` with the stored replacements applied.
+    std::string replaced(const std::string& transcript) const;
     // Stores what the final transcription of `audioSeconds` took on `model`, per second of audio.
     void recordSpeechCost(const std::string& model, std::int64_t tookMs, double audioSeconds);
     void runDictation(const std::string& raw);
@@ -170,4 +181,5 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     std::shared_ptr<APIKeyCache> keys_;
     std::shared_ptr<OnDeviceService> onDevice_;
     std::shared_ptr<CleanupProviders> providers_;
+    Subscription vocabularyWatch_;
 };

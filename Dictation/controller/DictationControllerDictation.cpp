@@ -20,11 +20,14 @@ void DictationController::transcribed(const std::string& text, HotkeyMode jobMod
     }
 }
 
-void DictationController::runDictation(const std::string& raw) {
-    if (raw.empty()) {
+void DictationController::runDictation(const std::string& transcript) {
+    if (transcript.empty()) {
         finish({Status::Kind::nothingHeard});
         return;
     }
+    // The replacements are the user's own words: the cleanup, its guards and "Paste raw
+    // instead" all start from the replaced transcript.
+    const std::string raw = replaced(transcript);
     lastRaw = raw;
     lastWasCleaned = false;
 

@@ -128,6 +128,10 @@ void ModelLoading::loaded(const std::string& id, std::shared_ptr<Transcriber> tr
     app_->whisperModel = ok ? id : std::string();
     app_->status = ok ? app_->readyStatus() : Status{Status::Kind::modelLoadFailed};
     log("model " + id + " load " + (ok ? "ok" : "FAILED") + " in " + std::to_string(ms) + " ms");
+    app_->vocabularyLeftOut = 0;
+    if (ok && !storedVocabulary(app_->prefs()).empty()) {
+        app_->applyVocabulary();
+    }
 }
 
 void ModelLoading::switchModel(const std::string& id) {

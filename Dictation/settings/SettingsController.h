@@ -24,6 +24,8 @@ class SettingsController {
     virtual Observable<CleanupEngine>& cloudProvider() = 0;
     virtual Observable<std::string>& engineMessage() = 0;
     virtual Observable<std::string>& lastSkip() = 0;
+    // How many vocabulary terms the loaded speech model's prompt could not hold.
+    virtual Observable<std::int64_t>& vocabularyLeftOut() = 0;
 
     // The dictation key's monitor and the Write key's monitor watch `code` from the next event
     // (-1: the Write monitor watches nothing).

@@ -111,6 +111,7 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     bool hasKeyFor(CleanupEngine engine) const;
     SettingsController& controller() { return *controller_; }
     PreferenceStore& prefs() { return prefs_; }
+    MainQueue& main() { return main_; }
     const PreferenceStore& prefs() const { return prefs_; }
 
   private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ class Transcriber {
     // by preview runs only (reduced context and token budget, stops early once raised).
     virtual WhisperResult transcribe(const std::vector<float>& samples, const std::string& language,
                                      const std::shared_ptr<AbortFlag>& abort) = 0;
+    // The words the following runs, final and preview, are told to expect: a sentence that
+    // lists `terms` from the first, cut to what the model's prompt holds. Answers how many terms
+    // were left out. Empty `terms`: runs without a prompt.
+    virtual std::size_t setVocabulary(const std::vector<std::string>& terms) = 0;
 };
 
 // Loads a model file into a transcriber; nothing when the file cannot be loaded.

@@ -12,6 +12,7 @@
 #include "Dictation/speech/WhisperModelFile.h"
 #include "Dictation/speech/WhisperParams.h"
 #include "Dictation/speech/WhisperSegments.h"
+#include "DictationKit/VocabularyPrompt.h"
 
 namespace {
 
@@ -84,13 +85,12 @@ Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std
     const auto repaired = WhisperAudio::repaired(samples);
     const std::vector<float>& audio = repaired ? *repaired : samples;
 
-    whisper_full_params params =
-        WhisperParams::make(language.c_str(), WhisperParams::threads(threads_, abort != nullptr));
     std::optional<AbortWatch> watch;
     if (abort) {
         watch.emplace(*abort);
-        WhisperParams::addPreview(params, WhisperParams::previewLimits(audio.size()), *watch);
     }
+    const whisper_full_params params = WhisperParams::forRun(
+        language.c_str(), threads_, prompt_, audio.size(), watch ? &*watch : nullptr);
     const int rc =
         whisper_full(context_.get(), params, audio.data(), static_cast<int>(audio.size()));
     if (rc != 0 || (watch && watch->refused)) {
@@ -104,4 +104,31 @@ Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std
                             whisper_full_get_segment_no_speech_prob(context_.get(), i)});
     }
     return WhisperSegments::result(segments);
+}
+
+std::size_t Whisper::setVocabulary(const std::vector<std::string>& terms) {
+    const VocabularyPrompt::Prompt chosen = VocabularyPrompt::choose(
+        terms, [this](const std::string& text) { return tokenCount(text); }, promptBudget());
+    prompt_ = chosen.text;
+    if (chosen.kept + chosen.leftOut > 0) {
+        log("vocabulary: " + std::to_string(chosen.kept) + " terms in the prompt (" +
+            std::to_string(tokenCount(prompt_)) + " of " + std::to_string(promptBudget()) +
+            " tokens), " + std::to_string(chosen.leftOut) + " left out");
+    }
+    return chosen.leftOut;
+}
+
+std::int64_t Whisper::tokenCount(const std::string& text) const {
+    if (text.empty()) {
+        return 0;
+    }
+    // The tokenizer is byte-level: no text makes more tokens than it has bytes.
+    std::vector<whisper_token> tokens(text.size());
+    const int count = whisper_tokenize(context_.get(), text.c_str(), tokens.data(),
+                                       static_cast<int>(tokens.size()));
+    return count < 0 ? -static_cast<std::int64_t>(count) : count;
+}
+
+std::int64_t Whisper::promptBudget() const {
+    return whisper_n_text_ctx(context_.get()) / 2 - 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,6 +42,17 @@ class Whisper final : public Transcriber {
 
     Result transcribe(const std::vector<float>& samples, const std::string& language,
                       const std::shared_ptr<AbortFlag>& abort) override;
+    // Builds the prompt with this model's tokenizer within `promptBudget()` and logs how many
+    // terms it holds and how many were left out (nothing for no terms).
+    std::size_t setVocabulary(const std::vector<std::string>& terms) override;
+
+    // The initial prompt of the following runs (empty: none).
+    const std::string& prompt() const { return prompt_; }
+    // The tokens this model's tokenizer makes of `text`.
+    std::int64_t tokenCount(const std::string& text) const;
+    // The most prompt tokens whisper.cpp keeps before the start token (half the text context,
+    // less the token that opens the prompt); it drops the first tokens of a longer prompt.
+    std::int64_t promptBudget() const;
 
   private:
     struct Free {
@@ -49,6 +61,7 @@ class Whisper final : public Transcriber {
 
     std::unique_ptr<whisper_context, Free> context_;
     SpeechThreads::Counts threads_;
+    std::string prompt_;
 };
 
 // Loads `Whisper` models for the controller, each on this machine's device.

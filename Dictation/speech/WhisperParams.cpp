@@ -60,4 +60,18 @@ void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits,
     params.temperature_inc = 0.0f;
 }
 
+void addPrompt(whisper_full_params& params, const std::string& prompt) {
+    params.initial_prompt = prompt.empty() ? nullptr : prompt.c_str();
+}
+
+whisper_full_params forRun(const char* language, const SpeechThreads::Counts& threads,
+                           const std::string& prompt, std::size_t sampleCount, AbortWatch* watch) {
+    whisper_full_params params = make(language, WhisperParams::threads(threads, watch != nullptr));
+    if (watch != nullptr) {
+        addPreview(params, previewLimits(sampleCount), *watch);
+    }
+    addPrompt(params, prompt);
+    return params;
+}
+
 }  // namespace WhisperParams

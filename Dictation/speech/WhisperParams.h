@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "Dictation/speech/AbortFlag.h"
 #include "DictationKit/SpeechThreads.h"
@@ -37,5 +38,14 @@ whisper_full_params make(const char* language, int nThreads);
 // A preview run: stops when the flag is raised (before the encoder or at the next check),
 // with a reduced encoder context and token budget and no temperature fallback.
 void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits, AbortWatch& watch);
+
+// Tells the run to expect the words of `prompt` (whisper.cpp reads it as text that came before
+// the transcript); an empty prompt leaves the run without one. `prompt` must outlive the run.
+void addPrompt(whisper_full_params& params, const std::string& prompt);
+
+// The parameters of one run on `sampleCount` samples: a final run when `watch` is null, else a
+// preview run stopped by the watched flag; both with `prompt`.
+whisper_full_params forRun(const char* language, const SpeechThreads::Counts& threads,
+                           const std::string& prompt, std::size_t sampleCount, AbortWatch* watch);
 
 }  // namespace WhisperParams

@@ -19,6 +19,7 @@
 #include "Dictation/views/APIKeyField.h"
 #include "Dictation/views/DelayRow.h"
 #include "Dictation/views/ViewStyle.h"
+#include "Dictation/views/VocabularyView.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/Disclosure.h"
 #include "DictationKit/EngineGate.h"
@@ -162,6 +163,8 @@ SettingsView::SettingsView(std::shared_ptr<SettingsModel> model,
     sections->addWidget(generalSection());
     sections->addWidget(writeSection());
     sections->addWidget(cleanupSection());
+    sections->addWidget(new VocabularyView(VocabularyModel::create(model_->prefs(), model_->main()),
+                                           controller_.vocabularyLeftOut(), content));
     sections->addWidget(pasteSection());
     sections->addStretch(1);
     scroll->setWidget(content);

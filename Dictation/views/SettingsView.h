@@ -22,9 +22,9 @@ class QFormLayout;
 class QLabel;
 class QPushButton;
 
-// The settings window's content: four sections ("General", "Write mode", "Cleanup",
-// "Advanced: paste") bound to a settings model and to the dictation controller's live fields.
-// Every control changes the model (or the controller) at once; the model's and the
+// The settings window's content: five sections ("General", "Write mode", "Cleanup",
+// "Vocabulary", "Advanced: paste") bound to a settings model and to the dictation controller's live
+// fields. Every control changes the model (or the controller) at once; the model's and the
 // controller's changes show at once. Main thread only.
 class SettingsView final : public QWidget {
   public:

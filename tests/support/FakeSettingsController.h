@@ -16,6 +16,7 @@ class FakeSettingsController final : public SettingsController {
     Observable<CleanupEngine>& cloudProvider() override { return cloudProvider_; }
     Observable<std::string>& engineMessage() override { return engineMessage_; }
     Observable<std::string>& lastSkip() override { return lastSkip_; }
+    Observable<std::int64_t>& vocabularyLeftOut() override { return vocabularyLeftOut_; }
 
     void setHotkeyCode(std::int64_t code) override {
         hotkeyCode = code;
@@ -93,4 +94,5 @@ class FakeSettingsController final : public SettingsController {
     Observable<CleanupEngine> cloudProvider_{CleanupEngine::claude};
     Observable<std::string> engineMessage_{""};
     Observable<std::string> lastSkip_{""};
+    Observable<std::int64_t> vocabularyLeftOut_{0};
 };

@@ -63,6 +63,21 @@ class FakeTranscriber final : public Transcriber {
         return next;
     }
 
+    // Records the terms; answers `leftOut` for each call.
+    std::size_t setVocabulary(const std::vector<std::string>& terms) override {
+        std::lock_guard guard(mutex_);
+        vocabularies_.push_back(terms);
+        return leftOut_;
+    }
+    void setLeftOut(std::size_t count) {
+        std::lock_guard guard(mutex_);
+        leftOut_ = count;
+    }
+    std::vector<std::vector<std::string>> vocabularies() const {
+        std::lock_guard guard(mutex_);
+        return vocabularies_;
+    }
+
     std::vector<Call> calls() const {
         std::lock_guard guard(mutex_);
         return calls_;
@@ -78,6 +93,8 @@ class FakeTranscriber final : public Transcriber {
     WhisperResult fallback_{};
     std::function<void(const Call&)> during_;
     std::vector<Call> calls_;
+    std::vector<std::vector<std::string>> vocabularies_;
+    std::size_t leftOut_ = 0;
 };
 
 // Loads fake transcribers: a path that was added gives its transcriber, any other fails.

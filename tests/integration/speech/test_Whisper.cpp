@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <whisper.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "Dictation/speech/WhisperModelFile.h"
+#include "Dictation/speech/WhisperParams.h"
+#include "DictationKit/VocabularyPrompt.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpeechClips.h"
 #include "tests/support/TempDir.h"
@@ -342,6 +345,91 @@ TEST_F(WhisperTest, TheLibrarysDiagnosticsStayOutOfTheLogAndStandardError) {
     const std::string text = stderrText.text();
     EXPECT_TRUE(text.empty() || text.ends_with(" " + ours + "\n")) << text;
     EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// Collects whisper.cpp's own log while it lives, then silences the library again.
+class WhisperLogCapture {
+  public:
+    WhisperLogCapture() { whisper_log_set(collect, &text_); }
+    ~WhisperLogCapture() { whisper_log_set(quiet, nullptr); }
+    WhisperLogCapture(const WhisperLogCapture&) = delete;
+    WhisperLogCapture& operator=(const WhisperLogCapture&) = delete;
+    const std::string& text() const { return text_; }
+
+  private:
+    static void collect(ggml_log_level, const char* text, void* data) {
+        static_cast<std::string*>(data)->append(text != nullptr ? text : "");
+    }
+    static void quiet(ggml_log_level, const char*, void*) {}
+    std::string text_;
+};
+
+// The vocabulary reaches the decoder as text before the start token: the prompt is counted with
+// the model's own tokenizer and cut to what whisper.cpp keeps (it drops the start of a longer
+// one), and the transcript stays what the model says with or without it.
+TEST_F(WhisperTest, TheVocabularyPromptFitsWhatTheDecoderKeeps) {
+    const auto whisper = load(englishSpeech_);
+    ASSERT_TRUE(whisper);
+    EXPECT_EQ(whisper->promptBudget(), 448 / 2 - 1);
+    EXPECT_EQ(whisper->prompt(), "");
+
+    // The test vocabulary holds the phrase's words: each term is four real tokens.
+    const std::vector<std::string> terms(100, "Hello from the test");
+    LogCapture log;
+    const std::size_t leftOut = whisper->setVocabulary(terms);
+    ASSERT_GT(leftOut, 0u);
+    ASSERT_LT(leftOut, terms.size());
+    const auto first = [&](std::size_t n) {
+        return VocabularyPrompt::sentence(std::vector<std::string>(
+            terms.begin(), terms.begin() + static_cast<std::ptrdiff_t>(n)));
+    };
+    const std::size_t kept = terms.size() - leftOut;
+    EXPECT_EQ(whisper->prompt(), first(kept));
+    EXPECT_GE(whisper->tokenCount(whisper->prompt()), static_cast<std::int64_t>(4 * kept));
+    EXPECT_LE(whisper->tokenCount(whisper->prompt()), whisper->promptBudget());
+    EXPECT_GT(whisper->tokenCount(first(kept + 1)), whisper->promptBudget());
+    EXPECT_TRUE(log.contains(std::to_string(kept) + " terms in the prompt"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains(std::to_string(leftOut) + " left out"))
+        << ::testing::PrintToString(log.lines());
+
+    {
+        WhisperLogCapture library;
+        const Whisper::Result final = whisper->transcribe(speech_, "en", nullptr);
+        EXPECT_EQ(final.text, phrase);
+        EXPECT_NEAR(final.minNoSpeech, englishSpeech_.noSpeech, 1e-3);
+        const Whisper::Result preview =
+            whisper->transcribe(speech_, "en", std::make_shared<AbortFlag>());
+        EXPECT_EQ(preview.text, phrase);
+        EXPECT_NEAR(preview.minNoSpeech, englishSpeech_.noSpeech, 1e-3);
+    }
+
+    // whisper.cpp's own limit, which it states when the prompt is carried to every window: the
+    // prompt fits it, one term more does not.
+    whisper_context_params cparams = whisper_context_default_params();
+    cparams.use_gpu = false;
+    const std::unique_ptr<whisper_context, void (*)(whisper_context*)> context(
+        whisper_init_from_file_with_params(englishSpeech_.path.c_str(), cparams), whisper_free);
+    ASSERT_TRUE(context);
+    const auto warned = [&](const std::string& prompt) {
+        WhisperLogCapture library;
+        whisper_full_params params =
+            WhisperParams::forRun("en", threads, prompt, speech_.size(), nullptr);
+        params.carry_initial_prompt = true;
+        EXPECT_EQ(
+            whisper_full(context.get(), params, speech_.data(), static_cast<int>(speech_.size())),
+            0);
+        return library.text().find("initial prompt is too long") != std::string::npos;
+    };
+    EXPECT_FALSE(warned(whisper->prompt()));
+    EXPECT_TRUE(warned(first(kept + 1)));
+
+    // No terms: no prompt, nothing logged.
+    log.clear();
+    EXPECT_EQ(whisper->setVocabulary({}), 0u);
+    EXPECT_EQ(whisper->prompt(), "");
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(whisper->transcribe(speech_, "en", nullptr).text, phrase);
 }
 
 }  // namespace

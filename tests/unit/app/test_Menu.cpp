@@ -72,17 +72,19 @@ TEST(MenuContent, EntriesInOrderWithTheirShortcutsAndActions) {
     const auto rows = menuRows(ready());
     EXPECT_EQ(titles(rows),
               (std::vector<std::string>{"Ready", "---", "Cleanup", "Report a cleanup problem\u2026",
-                                        "---", "Settings\u2026", "Permissions\u2026", "Open Log",
-                                        "---", "Quit Talvex"}));
+                                        "---", "Add to Vocabulary\u2026", "Settings\u2026",
+                                        "Permissions\u2026", "Open Log", "---", "Quit Talvex"}));
     EXPECT_FALSE(rows[0].enabled) << "the status is text, not a command";
     EXPECT_EQ(rows[0].action.kind, MenuAction::Kind::none);
     EXPECT_EQ(rows[3].action.kind, MenuAction::Kind::reportProblem);
-    EXPECT_EQ(rows[5].shortcut, "Ctrl+,");
-    EXPECT_EQ(rows[5].action.kind, MenuAction::Kind::openSettings);
-    EXPECT_EQ(rows[6].action.kind, MenuAction::Kind::openPermissions);
-    EXPECT_EQ(rows[7].action.kind, MenuAction::Kind::openLog);
-    EXPECT_EQ(rows[9].shortcut, "Ctrl+Q");
-    EXPECT_EQ(rows[9].action.kind, MenuAction::Kind::quit);
+    EXPECT_TRUE(rows[5].enabled);
+    EXPECT_EQ(rows[5].action.kind, MenuAction::Kind::addToVocabulary);
+    EXPECT_EQ(rows[6].shortcut, "Ctrl+,");
+    EXPECT_EQ(rows[6].action.kind, MenuAction::Kind::openSettings);
+    EXPECT_EQ(rows[7].action.kind, MenuAction::Kind::openPermissions);
+    EXPECT_EQ(rows[8].action.kind, MenuAction::Kind::openLog);
+    EXPECT_EQ(rows[10].shortcut, "Ctrl+Q");
+    EXPECT_EQ(rows[10].action.kind, MenuAction::Kind::quit);
 }
 
 TEST(MenuContent, MicrophoneSettingsDirectlyUnderADeniedStatusOnly) {
@@ -204,7 +206,7 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     state.lastWasCleaned = true;
     tray.update(menuRows(state), MenuBarIcon::idle);
     QMenu& menu = tray.menu();
-    ASSERT_EQ(menu.actions().size(), 11);
+    ASSERT_EQ(menu.actions().size(), 12);
     EXPECT_EQ(menu.actions()[0]->text(), "Ready");
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
     EXPECT_TRUE(menu.actions()[1]->isSeparator());
@@ -219,9 +221,11 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     EXPECT_FALSE(onDevice->isEnabled());
     EXPECT_TRUE(find(*cleanup, "Cloud: Claude")->isChecked());
     find(*cleanup, "Off (raw)")->trigger();
-    ASSERT_EQ(chosen.size(), 2u);
+    find(menu, "Add to Vocabulary\u2026")->trigger();
+    ASSERT_EQ(chosen.size(), 3u);
     EXPECT_EQ(chosen[0].kind, MenuAction::Kind::pasteRawInstead);
     EXPECT_EQ(chosen[1], (MenuAction{MenuAction::Kind::chooseEngine, CleanupEngine::off}));
+    EXPECT_EQ(chosen[2].kind, MenuAction::Kind::addToVocabulary);
 
     // A new state rebuilds the menu: the entry goes.
     state.lastWasCleaned = false;

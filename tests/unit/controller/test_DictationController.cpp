@@ -1203,3 +1203,63 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
 }
 
 }  // namespace
+
+// --- Vocabulary and replacements ------------------------------------------------------------
+
+TEST_F(Controller, ReplacementsApplyOnceBeforeTheCleanupAndPasteRaw) {
+    storeReplacements(*prefs, {{"tall vex", "Talvex"}, {"Talvex", "never again"}});
+    app->engine = CleanupEngine::claude;
+    confirm(CleanupEngine::claude);
+    providers->cleanup->answerAtOnce("Ask Talvex now.");
+    dictate("ask tall vex now");
+    // The cleanup is given the replaced transcript (and its guards judge against it).
+    EXPECT_EQ(providers->cleanup->texts, Lines{"ask Talvex now"});
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "Ask Talvex now.");
+    EXPECT_EQ(app->lastRaw.get(), "ask Talvex now");
+    EXPECT_TRUE(logs.contains("replacements applied"));
+
+    paster->pastes.clear();
+    app->pasteRawInstead();
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "ask Talvex now");
+
+    // Without cleanup the replaced transcript is pasted.
+    app->engine = CleanupEngine::off;
+    paster->pastes.clear();
+    dictate("TALL VEX, again");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "Talvex, again");
+}
+
+TEST_F(Controller, TheVocabularyReachesTheLoadedTranscriber) {
+    const auto settle = [this] {
+        main.runUntilIdle();
+        whisperQueue->runAll();
+        main.runUntilIdle();
+    };
+    transcriber->setLeftOut(2);
+    storeVocabulary(*prefs, {"Talvex", "Kubernetes"});
+    settle();
+    using Vocabularies = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(transcriber->vocabularies(), (Vocabularies{{"Talvex", "Kubernetes"}}));
+    EXPECT_EQ(app->vocabularyLeftOut.get(), 2);
+
+    // Other preferences do not touch it.
+    prefs->setBoolean(PrefKey::sounds, false);
+    settle();
+    EXPECT_EQ(transcriber->vocabularies().size(), 1u);
+
+    // Emptied: the transcriber runs without a prompt again.
+    transcriber->setLeftOut(0);
+    storeVocabulary(*prefs, {});
+    settle();
+    EXPECT_EQ(transcriber->vocabularies(), (Vocabularies{{"Talvex", "Kubernetes"}, {}}));
+    EXPECT_EQ(app->vocabularyLeftOut.get(), 0);
+
+    // No model loaded: nothing to tell.
+    app->whisper.reset();
+    storeVocabulary(*prefs, {"Talvex"});
+    settle();
+    EXPECT_EQ(transcriber->vocabularies().size(), 2u);
+}

@@ -188,3 +188,31 @@ TEST_F(ModelLoadingTest, ALoadThatEndsAfterAnotherModelWasPickedIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded model is told the stored vocabulary (a new model counts it again); without one,
+// nothing is asked of it.
+TEST_F(ModelLoadingTest, ALoadedModelGetsTheStoredVocabulary) {
+    onboarded();
+    prefs->setString(PrefKey::cleanupEngine, "off");
+    launch();
+    EXPECT_TRUE(transcriber->vocabularies().empty());
+
+    storeVocabulary(*prefs, {"Talvex", "Kubernetes"});
+    settle();
+    const std::string other = "ggml-small.en.bin";
+    models->chosen = [this] { return prefs->string(PrefKey::model).value_or(model); };
+    models->complete[other] = true;
+    auto second = std::make_shared<FakeTranscriber>();
+    second->setLeftOut(1);
+    loader->add("/models/" + other, second);
+    startup->modelLoading().switchModel(other);
+    settle();
+    ASSERT_EQ(app->whisper, second);
+    using Vocabularies = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(second->vocabularies(), (Vocabularies{{"Talvex", "Kubernetes"}}));
+    EXPECT_EQ(app->vocabularyLeftOut.get(), 1);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "DictationKit/Cleanup.h"
 #include "DictationKit/CleanupGuards.h"
+#include "DictationKit/Replacements.h"
 #include "DictationKit/Text.h"
 
 namespace {
@@ -289,4 +290,22 @@ TEST(CleanupCheck, AnyUnicodeGivesAResult) {
         expectSound("send the report now", text);
         expectSound(text, "Send the report now.");
     }
+}
+
+// The controller applies the user's replacements before the cleanup: a reply that uses a
+// replaced word is judged against the replaced transcript and taken, though the words heard are
+// not in it.
+TEST(CleanupCheck, AReplacedWordIsNoAddedContent) {
+    const std::vector<Replacements::Rule> rules{{"tall vex", "Talvex"},
+                                                {"cube control", "KubeControl"}};
+    const std::string heard = "um ask tall vex about cube control";
+    const std::string reply = "Ask Talvex about KubeControl.";
+    const std::string replaced = Replacements::apply(heard, rules);
+    ASSERT_EQ(replaced, "um ask Talvex about KubeControl");
+
+    const auto [text, skip] = Cleanup::check(replaced, reply);
+    EXPECT_EQ(text, reply);
+    EXPECT_FALSE(skip.has_value()) << skip->text();
+    // Judged against the words heard, the same reply is refused.
+    EXPECT_TRUE(Cleanup::check(heard, reply).second.has_value());
 }

@@ -222,6 +222,21 @@ TEST_F(PreferenceStoreTest, NonObjectDictionaryIsIgnored) {
     EXPECT_EQ(store.object("d"), std::nullopt);
 }
 
+TEST_F(PreferenceStoreTest, ArraysAreKeptAndOnlyArraysAreTaken) {
+    {
+        PreferenceStore store(file);
+        store.setArray("list", json::array({"a", "b"}));
+        store.setArray("notList", json::object({{"a", 1}}));
+        store.setString("text", "x");
+        EXPECT_EQ(store.array("list"), json::array({"a", "b"}));
+        EXPECT_EQ(store.object("notList"), std::nullopt);
+        EXPECT_EQ(store.array("text"), std::nullopt);
+        EXPECT_EQ(store.dictionary("list"), std::nullopt);
+    }
+    PreferenceStore reloaded(file);
+    EXPECT_EQ(reloaded.array("list"), json::array({"a", "b"}));
+}
+
 TEST_F(PreferenceStoreTest, ConcurrentWritersLoseNothing) {
     PreferenceStore store(file);
     std::vector<std::thread> writers;

@@ -145,13 +145,14 @@ class SettingsViewTest : public ::testing::Test {
     LogCapture logs;
 };
 
-TEST_F(SettingsViewTest, FourSectionsWithTheirRowsAtTheWindowsSize) {
+TEST_F(SettingsViewTest, FiveSectionsWithTheirRowsAtTheWindowsSize) {
     open();
     Texts headers;
     for (const QLabel* l : view->findChildren<QLabel*>("sectionHeader")) {
         headers.push_back(text(l->text()));
     }
-    EXPECT_EQ(headers, (Texts{"General", "Write mode", "Cleanup", "Advanced: paste"}));
+    EXPECT_EQ(headers,
+              (Texts{"General", "Write mode", "Cleanup", "Vocabulary", "Advanced: paste"}));
     for (const std::string row :
          {"Hold-to-talk key", "Speech model", "Bubble style", "Write key", "Cleanup engine",
           "Cloud provider", "Paste delay", "Restore delay", "Remote Desktop paste keys", "Local",

@@ -77,3 +77,38 @@ TEST(WhisperParams, CallbacksReadTheFlagAndRememberARefusedEncoder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vocabulary prompt goes to whisper.cpp as the initial prompt of final and preview runs
+// alike; without one the library's default (no prompt) stays.
+TEST(WhisperParams, FinalAndPreviewRunsCarryThePrompt) {
+    const std::string prompt = " Vocabulary: Talvex, Kubernetes, Nguy\u1ec5n.";
+    const SpeechThreads::Counts counts{4, 2};
+    AbortFlag flag;
+    AbortWatch watch(flag);
+
+    const whisper_full_params final = WhisperParams::forRun("en", counts, prompt, 16000, nullptr);
+    EXPECT_EQ(final.initial_prompt, prompt.c_str()) << "the text itself, not a copy";
+    EXPECT_EQ(final.prompt_tokens, nullptr);
+    EXPECT_EQ(final.prompt_n_tokens, 0);
+    EXPECT_FALSE(final.carry_initial_prompt);
+    EXPECT_TRUE(final.no_context) << "no text of an earlier run joins the prompt";
+    EXPECT_EQ(final.n_threads, 4);
+    EXPECT_EQ(final.abort_callback, nullptr);
+
+    const whisper_full_params preview = WhisperParams::forRun("en", counts, prompt, 16000, &watch);
+    EXPECT_STREQ(preview.initial_prompt, prompt.c_str());
+    EXPECT_EQ(preview.n_threads, 2);
+    EXPECT_NE(preview.abort_callback, nullptr);
+    EXPECT_EQ(preview.audio_ctx, WhisperParams::previewLimits(16000).audioCtx);
+
+    const std::string none;
+    const whisper_full_params defaults = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    EXPECT_EQ(defaults.initial_prompt, nullptr);
+    for (AbortWatch* w : {static_cast<AbortWatch*>(nullptr), &watch}) {
+        EXPECT_EQ(WhisperParams::forRun("en", counts, none, 16000, w).initial_prompt, nullptr);
+    }
+}
+
+}  // namespace
