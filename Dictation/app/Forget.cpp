@@ -36,8 +36,9 @@ bool removeKeys(const Places& places, SecretStore& secrets, std::ostream& out, s
             continue;
         }
         secrets.delete_(places.keyService, account);
-        const std::string item = "the " + account + " API key (Secret Service item: service " +
-                                 places.keyService + ", account " + account + ")";
+        std::string item = "the " + account;
+        item += " API key (Secret Service item: service " + places.keyService;
+        item += ", account " + account + ")";
         if (secrets.exists(places.keyService, account)) {
             err << "talvex: could not remove " << item << "\n";
             ok = false;
