@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 SingleInstance::SingleInstance(const std::filesystem::path& lockFile) {
@@ -18,6 +19,17 @@ SingleInstance::~SingleInstance() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+}
+
+bool SingleInstance::heldElsewhere(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A shared lock is refused while the running instance holds its exclusive one.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::filesystem::path SingleInstance::defaultLockFile(const std::string& appId) {

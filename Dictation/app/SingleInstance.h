@@ -17,6 +17,10 @@ class SingleInstance {
     // This process holds the lock; false when another instance does.
     bool acquired() const { return fd_ >= 0; }
 
+    // Whether another process holds the lock at `lockFile`; a missing file is no one's lock
+    // (and is not created).
+    static bool heldElsewhere(const std::filesystem::path& lockFile);
+
     // "<runtime folder>/<appId>.lock": $XDG_RUNTIME_DIR, else the temporary folder with the
     // user id in the name.
     static std::filesystem::path defaultLockFile(const std::string& appId);

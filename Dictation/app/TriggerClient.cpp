@@ -21,20 +21,29 @@ struct Socket {
     }
 };
 
+// Connects `s` to the socket at `path`; whether it did.
+bool connectTo(const Socket& s, const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (s.fd < 0 || path.native().size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 }  // namespace
+
+bool answers(const std::filesystem::path& socket) {
+    const Socket s;
+    return connectTo(s, socket);
+}
 
 Result send(const std::filesystem::path& socket, const Trigger::Request& request) {
     const std::string notRunning =
         "talvex: Talvex is not running (nothing answers at " + socket.string() + ")\n";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket.native().size() >= sizeof address.sun_path) {
-        return {false, notRunning};
-    }
-    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-    Socket s;
-    if (s.fd < 0 ||
-        ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const Socket s;
+    if (!connectTo(s, socket)) {
         return {false, notRunning};
     }
     timeval timeout{answerTimeoutSeconds, 0};

@@ -16,4 +16,7 @@ struct Result {
 
 Result send(const std::filesystem::path& socket, const Trigger::Request& request);
 
+// Whether a running instance listens at `socket` (a connection is taken there).
+bool answers(const std::filesystem::path& socket);
+
 }  // namespace TriggerClient

@@ -1,7 +1,10 @@
 // The process entry of the talvex application.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "Dictation/app/AppSettingsController.h"
 #include "Dictation/app/Application.h"
 #include "Dictation/app/ApplicationViews.h"
+#include "Dictation/app/Forget.h"
 #include "Dictation/app/MenuContent.h"
 #include "Dictation/app/OnboardingWindows.h"
 #include "Dictation/app/QuitOnSignal.h"
@@ -27,6 +31,7 @@
 #include "Dictation/base/BuildInfo.h"
 #include "Dictation/base/Log.h"
 #include "Dictation/base/Preferences.h"
+#include "Dictation/platform/linux/SecretServiceStore.h"
 #include "Dictation/platform/linux/X11Compositing.h"
 #include "Dictation/platform/linux/XdgAutostart.h"
 #include "Dictation/platform/linux/wayland/LayerShellOverlay.h"
@@ -133,8 +138,13 @@ ApplicationViews views(const PlatformBackends::Choices& backends) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine::Action action =
-        CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), BuildInfo::version);
+    const CommandLine::Action action = CommandLine::forUser(
+        CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), BuildInfo::version),
+        ::geteuid());
+    if (action.kind == CommandLine::Action::Kind::forget) {
+        SecretServiceStore secrets;
+        return Forget::run(Forget::standardPlaces(), secrets, std::cout, std::cerr);
+    }
     if (action.kind == CommandLine::Action::Kind::trigger) {
         const TriggerClient::Result sent =
             TriggerClient::send(TriggerSocket::defaultPath(BuildInfo::appId), action.request);

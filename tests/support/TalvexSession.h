@@ -167,10 +167,10 @@ class TalvexSession {
         return other != nullptr && *other != '\0' ? other : TALVEX_APP_BINARY;
     }
 
-    // Starts talvex (program()).
+    // Starts talvex (program()); --allow-root, for the tests run as root.
     void launch() {
-        talvex_ = std::make_unique<Process>(std::vector<std::string>{program()}, env(),
-                                            (dir_.path() / "talvex.out").string(),
+        talvex_ = std::make_unique<Process>(std::vector<std::string>{program(), "--allow-root"},
+                                            env(), (dir_.path() / "talvex.out").string(),
                                             (dir_.path() / "talvex.err").string());
         pids_.push_back(talvex_->pid());
     }

@@ -38,25 +38,71 @@ std::string execArgument(const std::string& path) {
     return out;
 }
 
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    const auto last = s.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
 // A line "key=value" of the entry, compared without surrounding spaces.
 bool hasLine(const std::string& text, const std::string& key, const std::string& value) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         const auto eq = line.find('=');
-        if (eq == std::string::npos) {
-            continue;
-        }
-        auto trim = [](const std::string& s) {
-            const auto first = s.find_first_not_of(" \t\r");
-            const auto last = s.find_last_not_of(" \t\r");
-            return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-        };
-        if (trim(line.substr(0, eq)) == key && trim(line.substr(eq + 1)) == value) {
+        if (eq != std::string::npos && trimmed(line.substr(0, eq)) == key &&
+            trimmed(line.substr(eq + 1)) == value) {
             return true;
         }
     }
     return false;
+}
+
+// The value of the Exec key of the [Desktop Entry] group, with the desktop-entry string escapes
+// ("\\", "\s" …) undone; none when the group has no Exec line.
+std::optional<std::string> execValue(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(lines, line)) {
+        const std::string l = trimmed(line);
+        if (l.starts_with('[')) {
+            inEntry = l == "[Desktop Entry]";
+            continue;
+        }
+        const auto eq = l.find('=');
+        if (!inEntry || eq == std::string::npos || trimmed(l.substr(0, eq)) != "Exec") {
+            continue;
+        }
+        const std::string raw = trimmed(l.substr(eq + 1));
+        std::string value;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\' || i + 1 == raw.size()) {
+                value += raw[i];
+                continue;
+            }
+            const char next = raw[++i];
+            value += next == 's' ? ' ' : next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The first argument of an Exec value: a quoted one with its backslash escapes undone, else the
+// text up to the first space.
+std::string firstArgument(const std::string& exec) {
+    if (!exec.starts_with('"')) {
+        return exec.substr(0, exec.find_first_of(" \t"));
+    }
+    std::string argument;
+    for (std::size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) {
+            ++i;
+        }
+        argument += exec[i];
+    }
+    return argument;
 }
 
 std::string errnoText(int error) {
@@ -98,6 +144,20 @@ std::optional<std::string> XdgAutostart::entryText(const std::filesystem::path& 
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool XdgAutostart::startsProgram(const std::string& text, const std::string& program) {
+    const std::optional<std::string> exec = execValue(text);
+    if (!exec) {
+        return false;
+    }
+    std::string argument = firstArgument(*exec);
+    // "%%" stands for "%" in an Exec line.
+    for (std::size_t at = argument.find("%%"); at != std::string::npos;
+         at = argument.find("%%", at + 1)) {
+        argument.erase(at, 1);
+    }
+    return !program.empty() && std::filesystem::path(argument).filename() == program;
 }
 
 bool XdgAutostart::isEnabled() {

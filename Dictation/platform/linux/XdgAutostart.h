@@ -24,6 +24,9 @@ class XdgAutostart final : public LoginItem {
     // The entry's text; none when the path cannot be written in an Exec line (a line break).
     static std::optional<std::string> entryText(const std::filesystem::path& executable,
                                                 const std::string& name);
+    // Whether the entry `text` starts a program whose file is named `program`: the first
+    // argument of its [Desktop Entry] Exec line, unquoted, ends in "/program" or is "program".
+    static bool startsProgram(const std::string& text, const std::string& program);
 
     bool isEnabled() override;
     // Writes the entry (temporary file, then rename), creating the folder.

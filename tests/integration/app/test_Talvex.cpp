@@ -139,9 +139,9 @@ class TalvexApp : public ::testing::Test {
 
     // Starts talvex and waits for the status "Ready".
     std::unique_ptr<Process> startReady() {
-        auto talvex = std::make_unique<Process>(std::vector<std::string>{TALVEX_APP_BINARY}, env,
-                                                (dir.path() / "out.txt").string(),
-                                                (dir.path() / "err.txt").string());
+        auto talvex = std::make_unique<Process>(
+            std::vector<std::string>{TALVEX_APP_BINARY, "--allow-root"}, env,
+            (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
         const bool ready = waitUntil(
             [&] {
                 return readFile(dir.path() / "status.txt").find("Ready\n") != std::string::npos;
@@ -162,7 +162,7 @@ class TalvexApp : public ::testing::Test {
 };
 
 TEST_F(TalvexApp, StartsInTheTrayReachesReadyAndASecondStartExits) {
-    Process talvex({TALVEX_APP_BINARY}, env, (dir.path() / "out.txt").string(),
+    Process talvex({TALVEX_APP_BINARY, "--allow-root"}, env, (dir.path() / "out.txt").string(),
                    (dir.path() / "err.txt").string());
     ASSERT_TRUE(waitUntil([&] { return iconEmbedded(tree()); }, 20000)) << talvexWindows(tree());
 
@@ -195,7 +195,7 @@ TEST_F(TalvexApp, StartsInTheTrayReachesReadyAndASecondStartExits) {
     }
 
     const auto second = dir.path() / "second.txt";
-    Process again({TALVEX_APP_BINARY}, env, "", second.string());
+    Process again({TALVEX_APP_BINARY, "--allow-root"}, env, "", second.string());
     EXPECT_EQ(again.wait(15000), 0);
     EXPECT_NE(readFile(second).find("Talvex is already running."), std::string::npos);
     EXPECT_TRUE(talvex.running()) << "the first instance keeps running";

@@ -1,6 +1,7 @@
 // The talvex command's arguments: help and version end at once, an unknown option is refused
-// with a usage error, Qt's own arguments start the application, and the trigger options ask the
-// running instance for a press, release or toggle of either key.
+// with a usage error, Qt's own arguments start the application, the trigger options ask the
+// running instance for a press, release or toggle of either key, --forget removes what Talvex
+// keeps, and starting as root is refused without --allow-root.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,8 +24,13 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         {{}, Kind::run, 0, ""},
         {{"-platform", "xcb"}, Kind::run, 0, ""},
         {{"--version"}, Kind::print, 0, "talvex 1.2.3\n"},
-        {{"--help"}, Kind::print, 0, "Usage: talvex [--help | --version | --press"},
-        {{"-h"}, Kind::print, 0, "Usage: talvex [--help | --version | --press"},
+        {{"--help"}, Kind::print, 0, "Usage: talvex [--allow-root]\n"},
+        {{"-h"}, Kind::print, 0, "Usage: talvex [--allow-root]\n"},
+        {{"--forget"}, Kind::forget, 0, ""},
+        {{"--allow-root"}, Kind::run, 0, ""},
+        {{"--allow-root", "--version"}, Kind::print, 0, "talvex 1.2.3\n"},
+        {{"--forget", "--toggle"}, Kind::forget, 0, ""},
+        {{"--allow-roots"}, Kind::fail, 2, "talvex: unknown argument '--allow-roots'\n"},
         {{"-display", ":1", "--version"}, Kind::print, 0, "talvex 1.2.3\n"},
         {{"--verison"}, Kind::fail, 2, "talvex: unknown argument '--verison'\n"},
         {{"--help", "--bogus"}, Kind::print, 0, "Usage: "},
@@ -71,9 +77,50 @@ TEST(CommandLine, TriggerOptionsNameTheirRequest) {
         EXPECT_NE(CommandLine::parse({arg}, "1.2.3").kind, Kind::trigger);
     }
     const std::string help = CommandLine::parse({"--help"}, "1.2.3").text;
-    for (const std::string option : {"--press", "--release", "--toggle", "--write-press",
-                                     "--write-release", "--write-toggle"}) {
+    for (const std::string option :
+         {"--press", "--release", "--toggle", "--write-press", "--write-release", "--write-toggle",
+          "--allow-root", "--forget"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLine, OnlyStartingTheApplicationAsRootIsRefusedWithoutAllowRoot) {
+    constexpr uid_t root = 0;
+    constexpr uid_t user = 1000;
+    struct Case {
+        std::vector<std::string> args;
+        uid_t uid;
+        Kind kind;
+        int exitCode;
+    };
+    const std::vector<Case> cases{
+        {{}, root, Kind::fail, 2},
+        {{"-platform", "xcb"}, root, Kind::fail, 2},
+        {{"--allow-root"}, root, Kind::run, 0},
+        {{"-platform", "xcb", "--allow-root"}, root, Kind::run, 0},
+        {{}, user, Kind::run, 0},
+        {{"--allow-root"}, user, Kind::run, 0},
+        // Nothing but the start of the application is refused.
+        {{"--toggle"}, root, Kind::trigger, 0},
+        {{"--version"}, root, Kind::print, 0},
+        {{"--help"}, root, Kind::print, 0},
+        {{"--forget"}, root, Kind::forget, 0},
+        {{"--bogus"}, root, Kind::fail, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.args.empty() ? "(none)" : c.args.back()) + " as " + std::to_string(c.uid));
+        const CommandLine::Action parsed = CommandLine::parse(c.args, "1.2.3");
+        const CommandLine::Action action = CommandLine::forUser(parsed, c.uid);
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.exitCode, c.exitCode);
+        if (parsed.kind == Kind::run && c.kind == Kind::fail) {
+            EXPECT_EQ(action.text.rfind("talvex: Talvex does not start as root", 0), 0u)
+                << action.text;
+            EXPECT_NE(action.text.find("--allow-root"), std::string::npos) << action.text;
+            EXPECT_NE(action.text.find("without sudo"), std::string::npos) << action.text;
+        } else {
+            EXPECT_EQ(action.text, parsed.text) << "left as it is";
+        }
     }
 }
 

@@ -408,6 +408,34 @@ TEST_F(XdgAutostartTest, ThePathIsQuotedSoThatItStaysOneArgument) {
         << "a line break could add lines to the entry";
 }
 
+TEST_F(XdgAutostartTest, AnEntryIsOursWhenItsExecStartsAProgramNamedTalvex) {
+    // Every entry this program writes, whatever its path holds.
+    for (const std::string path : {"/usr/bin/talvex", "/a$b/`c`/\"d\"/talvex", "/x\\y/100%/talvex",
+                                   "/home/me/my talvex/build/talvex"}) {
+        const auto text = XdgAutostart::entryText(path, "Talvex");
+        ASSERT_TRUE(text.has_value()) << path;
+        EXPECT_TRUE(XdgAutostart::startsProgram(*text, "talvex")) << *text;
+        EXPECT_FALSE(XdgAutostart::startsProgram(*text, "other")) << *text;
+    }
+    const struct {
+        std::string text;
+        bool ours;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=talvex\n", true},
+        {"[Desktop Entry]\nExec = /opt/bin/talvex --allow-root\n", true},
+        {"[Desktop Entry]\nExec=\"/opt/my\\sapps/talvex\" %U\n", true},
+        {"[Desktop Entry]\nExec=/usr/bin/talvex-helper\n", false},
+        {"[Desktop Entry]\nExec=/opt/talvex/bin/run\n", false},
+        {"[Desktop Entry]\nExec=sh -c talvex\n", false},
+        {"[Desktop Entry]\nName=Talvex\n", false},
+        {"[Desktop Action x]\nExec=talvex\n[Desktop Entry]\nExec=other\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XdgAutostart::startsProgram(c.text, "talvex"), c.ours) << c.text;
+    }
+}
+
 TEST_F(XdgAutostartTest, AHiddenEntryIsNotEnabled) {
     std::filesystem::create_directories(entry.parent_path());
     for (const std::string hidden : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
