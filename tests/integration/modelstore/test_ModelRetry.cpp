@@ -107,7 +107,9 @@ TEST_F(ModelRetryTest, PickingTheModelAgainOrTheRetryDownloadsItAgainAndResumes)
         way.retry(*loading);
         EXPECT_EQ(statusText(app->status.get()), "Downloading model\u2026") << way.name;
         awaitDownload();
-        EXPECT_EQ(statusText(app->status.get()), "Ready") << way.name;
+        // The model is loaded: the status is the controller's ready status (which names the
+        // hotkeys this test does not start).
+        EXPECT_EQ(statusText(app->status.get()), statusText(app->readyStatus())) << way.name;
         EXPECT_EQ(app->whisperModel, "m.bin") << way.name;
         EXPECT_EQ(readFile(folder / "m.bin"), body) << way.name;
         EXPECT_FALSE(std::filesystem::exists(folder / "m.bin.part")) << way.name;
