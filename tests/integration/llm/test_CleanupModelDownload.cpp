@@ -49,7 +49,8 @@ class CleanupModelDownloadTest : public ::testing::Test {
     MockHttpServer server;
     LogCapture capture;
     FakeModelPreferences preferences;
-    VirtualClock clock;
+    // Its wall clock starts at the real time, which a part file's age is measured against.
+    VirtualClock clock{std::chrono::system_clock::now()};
     CleanupModel entry;
     std::shared_ptr<LocalCleanupModel> model = std::make_shared<LocalCleanupModel>(
         LocalCleanupModel::Options{std::string(Cleanup::systemPrompt), {.threads = 1}});
