@@ -103,7 +103,9 @@ struct Application::Parts {
           onDeviceRuntime(localCleanup->model(), *userInitiated, utility, main.clock()),
           onDevice(std::make_shared<OnDeviceServiceAdapter>(onDeviceRuntime)),
           providers(std::make_shared<AppCleanupProviders>(*keyCache, cloud, onDeviceRuntime)),
-          models(modelConfig(device), modelPrefs, main.clock()) {}
+          models(modelConfig(device), modelPrefs, main.clock()) {
+        models.removeLeftovers();
+    }
 
     PreferenceStore& prefs;
     std::future<SpeechDevice> deviceProbe;
@@ -202,6 +204,7 @@ MenuState Application::menuState() const {
     const DictationController& app = *parts_->app;
     MenuState state;
     state.status = app.status.get();
+    state.downloadFailed = parts_->startup->modelLoading().downloadFailed();
     state.lastWasCleaned = app.lastWasCleaned.get();
     state.lastSkip = app.lastSkip.get();
     state.engine = app.engine.get();
@@ -220,6 +223,9 @@ void Application::act(const MenuAction& action) {
             break;
         case MenuAction::Kind::openMicrophoneSettings:
             p.permissions->openSettings(PermissionPage::microphone);
+            break;
+        case MenuAction::Kind::retryDownload:
+            p.startup->modelLoading().retryDownload();
             break;
         case MenuAction::Kind::chooseEngine:
             p.startup->engineChoice().setEngine(action.engine);

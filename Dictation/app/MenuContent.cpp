@@ -77,6 +77,9 @@ std::vector<MenuRow> menuRows(const MenuState& state) {
         rows.push_back(
             command("Open Microphone Settings\u2026", MenuAction::Kind::openMicrophoneSettings));
     }
+    if (state.downloadFailed) {
+        rows.push_back(command("Retry download", MenuAction::Kind::retryDownload));
+    }
     rows.push_back(separator());
 
     MenuRow picker{MenuRow::Kind::submenu, "Cleanup", true, false, false, "", {}, {}};

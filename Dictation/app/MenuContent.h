@@ -22,6 +22,7 @@ struct MenuAction {
     enum class Kind {
         none,
         openMicrophoneSettings,
+        retryDownload,
         chooseEngine,
         pasteRawInstead,
         reportProblem,
@@ -57,6 +58,8 @@ struct MenuRow {
 // The controller's values the menu is made of.
 struct MenuState {
     Status status;
+    // The chosen speech model's last download failed.
+    bool downloadFailed = false;
     bool lastWasCleaned = false;
     std::string lastSkip;
     CleanupEngine engine = CleanupEngine::claude;

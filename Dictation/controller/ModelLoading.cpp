@@ -84,6 +84,7 @@ void ModelLoading::download(const std::string& id) {
     if (!downloading_.insert(id).second) {
         return;
     }
+    failed_.erase(id);
     // A download goes on when the user picks another model meanwhile, but only the chosen
     // model's progress and end reach the status.
     auto percents = std::make_shared<PercentFilter>();
@@ -104,6 +105,7 @@ void ModelLoading::download(const std::string& id) {
                 self.downloading_.erase(id);
                 if (error) {
                     log("model download failed: " + *error);
+                    self.failed_.insert(id);
                 }
                 if (self.models_->chosenId() != id) {
                     return;
@@ -136,9 +138,23 @@ void ModelLoading::loaded(const std::string& id, std::shared_ptr<Transcriber> tr
 
 void ModelLoading::switchModel(const std::string& id) {
     if (id == models_->chosenId()) {
+        retryDownload();
         return;
     }
     app_->prefs().setString(PrefKey::model, id);
     log("model switched to " + id);
+    loadModel();
+}
+
+bool ModelLoading::downloadFailed() const {
+    const std::string id = models_->chosenId();
+    return failed_.contains(id) && !downloading_.contains(id);
+}
+
+void ModelLoading::retryDownload() {
+    if (!downloadFailed()) {
+        return;
+    }
+    log("model download retried");
     loadModel();
 }

@@ -28,8 +28,13 @@ class ModelLoading : public std::enable_shared_from_this<ModelLoading> {
 
     // Drops the loaded transcriber and loads the chosen model, downloading it when needed.
     void loadModel();
-    // Stores `id` as the chosen model and loads it, unless it is the chosen one already.
+    // Stores `id` as the chosen model and loads it. Picking the chosen model again retries its
+    // failed download and does nothing otherwise.
     void switchModel(const std::string& id);
+    // Downloads the chosen model again when its last download failed and none runs.
+    void retryDownload();
+    // Whether the chosen model's last download failed (and none runs now).
+    bool downloadFailed() const;
 
   private:
     explicit ModelLoading(Services services);
@@ -42,4 +47,6 @@ class ModelLoading : public std::enable_shared_from_this<ModelLoading> {
     // The models being downloaded (main queue only): a model chosen again while its download
     // runs is not downloaded twice.
     std::set<std::string> downloading_;
+    // The models whose last download failed (main queue only).
+    std::set<std::string> failed_;
 };

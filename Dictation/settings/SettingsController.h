@@ -49,7 +49,8 @@ class SettingsController {
     virtual std::vector<WhisperModel> models() = 0;
     virtual bool isPresent(const WhisperModel& model) = 0;
     virtual std::string currentModelID() = 0;
-    // Stores the model, logs and loads it (downloading when needed); the model in use: nothing.
+    // Stores the model, logs and loads it (downloading when needed); the model in use again:
+    // its failed download is retried, else nothing.
     virtual void switchModel(const std::string& id) = 0;
 
     // The cleanup problem report: asks the user, then opens the mail draft.

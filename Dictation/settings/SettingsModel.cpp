@@ -168,10 +168,10 @@ std::optional<double> SettingsModel::modelCost(const std::string& id) const {
 }
 
 void SettingsModel::setModelID(const std::string& id) {
-    if (id == modelID.get()) {
-        return;
+    // The chosen model picked again still reaches the controller: it retries a failed download.
+    if (id != modelID.get()) {
+        modelID.set(id);
     }
-    modelID.set(id);
     controller_->switchModel(id);
 }
 

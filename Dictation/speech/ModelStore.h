@@ -19,7 +19,9 @@ class SerialQueue;
 
 // The Whisper model files on disk: which model is chosen, whether its file is there, the
 // SHA-256 verification with its stamps, the quarantine of rejected files and the download.
-// Nothing here touches the user interface; hashing and downloading never run on the main thread.
+// A download writes the part file, which an interrupted download leaves for the next try to
+// resume where the server allows it. Nothing here touches the user interface; hashing and
+// downloading never run on the main thread.
 class ModelStore {
   public:
     // The public whisper.cpp model repository; a model's URL is this followed by its id.
@@ -113,15 +115,23 @@ class ModelStore {
     bool quarantine(const WhisperModel& model);
     // Checks the file before a load; hashes it only when its stamp does not vouch for it.
     VerifyResult verify(const WhisperModel& model);
-    // Downloads the model on the store's transfer thread and returns at once.
+    // Downloads the model on the store's transfer thread and returns at once. A part file left
+    // by an earlier try is resumed with a range request (`DownloadResume`); a body longer than
+    // the catalogue size is cut off and its part file removed; a file with the wrong digest is
+    // moved to the bad path.
     void download(const WhisperModel& model, Progress progress, Completion completion);
+    // Removes the leftovers of earlier runs from the models folder (`DownloadResume::isLeftover`)
+    // on the transfer thread, before any download asked for later; returns at once.
+    void removeLeftovers();
 
     // The stamp map: "modelStamps" as a map of texts, empty when it is anything else.
     nlohmann::json stamps() const;
 
   private:
+    // The byte a download of `model` starts from, by its part file.
+    std::int64_t resumePoint(const WhisperModel& model) const;
     void transfer(Downloader& downloader);
-    void finish(Downloader& downloader, const std::filesystem::path& downloaded);
+    void finish(Downloader& downloader);
 
     Config config_;
     ModelPreferences& preferences_;

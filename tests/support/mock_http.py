@@ -10,7 +10,9 @@ responses used in turn (the last one repeats). A response is an object with:
   status (int, 200), body (text), body_file (path, instead of body), headers (object),
   delay_ms (wait before answering), truncate_after (send the full Content-Length but close after
   this many body bytes), chunk_bytes + chunk_delay_ms (send the body slowly), no_response (close
-  the connection without answering).
+  the connection without answering), ranges (answer a "Range: bytes=N-" request with 206 and
+  the rest of the body), no_length (send no Content-Length; the body ends when the connection
+  closes).
 Every request is appended to the requests file as one JSON line: method, path, headers, body.
 """
 import json
@@ -72,10 +74,22 @@ class Handler(BaseHTTPRequestHandler):
                 payload = f.read()
         else:
             payload = response.get("body", "").encode("utf-8")
-        self.send_response(response.get("status", 200))
-        for name, value in response.get("headers", {}).items():
+        status = response.get("status", 200)
+        headers = dict(response.get("headers", {}))
+        asked = self.headers.get("Range", "")
+        if response.get("ranges") and asked.startswith("bytes=") and asked.endswith("-"):
+            start = int(asked[len("bytes="):-1])
+            status = 206
+            headers["Content-Range"] = "bytes %d-%d/%d" % (start, len(payload) - 1, len(payload))
+            payload = payload[start:]
+        self.send_response(status)
+        for name, value in headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(payload)))
+        if response.get("no_length"):
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         if self.command == "HEAD":
             return

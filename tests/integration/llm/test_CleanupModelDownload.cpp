@@ -49,7 +49,8 @@ class CleanupModelDownloadTest : public ::testing::Test {
     MockHttpServer server;
     LogCapture capture;
     FakeModelPreferences preferences;
-    VirtualClock clock;
+    // Its wall clock starts at the real time, which a part file's age is measured against.
+    VirtualClock clock{std::chrono::system_clock::now()};
     CleanupModel entry;
     std::shared_ptr<LocalCleanupModel> model = std::make_shared<LocalCleanupModel>(
         LocalCleanupModel::Options{std::string(Cleanup::systemPrompt), {.threads = 1}});
@@ -102,4 +103,27 @@ TEST_F(CleanupModelDownloadTest, FailedDownloadLeavesTheModelNotDownloaded) {
     model->drain();
     EXPECT_EQ(model->state(), LocalCleanupModel::State::notDownloaded);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "models" / "cleanup.gguf"));
+}
+
+// The cleanup models share the speech models' downloader: a download cut off midway leaves its
+// part file, and the next press of "Download" resumes it with a range request.
+TEST_F(CleanupModelDownloadTest, AnInterruptedDownloadResumesOnTheNextTry) {
+    const auto size = std::filesystem::file_size(dir.path() / "served.gguf");
+    const std::string served = (dir.path() / "served.gguf").string();
+    server.script("/owner/repo/resolve/main/cleanup.gguf",
+                  nlohmann::json::array({{{"body_file", served}, {"truncate_after", size / 2}},
+                                         {{"body_file", served}, {"ranges", true}}}));
+    EXPECT_EQ(download(), "Transferred a partial file");
+    model->drain();
+    EXPECT_EQ(model->state(), LocalCleanupModel::State::notDownloaded);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "models" / "cleanup.gguf.part"), size / 2);
+
+    EXPECT_EQ(download(), std::nullopt);
+    model->drain();
+    EXPECT_EQ(model->state(), LocalCleanupModel::State::ready) << model->failure();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "models" / "cleanup.gguf.part"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0]["headers"].value("range", ""), "");
+    EXPECT_EQ(requests[1]["headers"].value("range", ""), "bytes=" + std::to_string(size / 2) + "-");
 }

@@ -11,6 +11,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Dictation/speech/ModelStore.h"
 #include "tests/support/FakeModelPreferences.h"
@@ -31,6 +33,11 @@ std::string randomBytes(std::size_t n, unsigned seed) {
 
 void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Gives the file the modification time `when`.
+void setChanged(const std::filesystem::path& path, std::chrono::system_clock::time_point when) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::from_sys(when));
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -104,15 +111,31 @@ class ModelDownloadTest : public ::testing::Test {
                  static_cast<std::int64_t>(size)};
         store = makeStore(folder);
     }
-    std::unique_ptr<ModelStore> makeStore(const std::filesystem::path& at) {
-        return std::make_unique<ModelStore>(ModelStore::Config{{model}, server.url("/models/"), at},
+    // A store of the folder `at` that downloads from `base` on the server.
+    std::unique_ptr<ModelStore> makeStore(const std::filesystem::path& at,
+                                          const std::string& base = "/models/") {
+        return std::make_unique<ModelStore>(ModelStore::Config{{model}, server.url(base), at},
                                             prefs, clock);
+    }
+    // Serves `responses` in turn at a path of their own (the server counts each path's turns),
+    // and makes the store download from there.
+    void serveInTurn(const std::string& base, const nlohmann::json& responses) {
+        server.script(base + "m.bin", responses);
+        store = makeStore(folder, base);
     }
     // Serves `response` for the model's URL.
     void serve(nlohmann::json response) { server.script("/models/m.bin", std::move(response)); }
     std::optional<std::string> download(Outcome& outcome) {
         store->download(model, outcome.progress(), outcome.completion());
         return outcome.wait();
+    }
+    // The Range header of each request, "" when it had none.
+    std::vector<std::string> ranges() const {
+        std::vector<std::string> out;
+        for (const auto& request : server.requests()) {
+            out.push_back(request["headers"].value("range", ""));
+        }
+        return out;
     }
     // The names in the models folder.
     std::set<std::string> names() const {
@@ -127,7 +150,9 @@ class ModelDownloadTest : public ::testing::Test {
     const std::filesystem::path folder = dir.path() / "models";
     MockHttpServer server;
     FakeModelPreferences prefs;
-    VirtualClock clock;
+    // Its wall clock starts at the real time: the age of a part file is measured against the
+    // times the file system gives the files the test and the downloads write.
+    VirtualClock clock{std::chrono::system_clock::now()};
     LogCapture logs;
     WhisperModel model;
     std::unique_ptr<ModelStore> store;
@@ -140,6 +165,8 @@ TEST_F(ModelDownloadTest, TheRightFileIsVerifiedMovedInPlaceAndStamped) {
     writeFile(folder / "m.bin.part", "left over from an earlier failure");
     Outcome outcome;
     EXPECT_EQ(download(outcome), std::nullopt);
+    // The part file is asked to be resumed; this server sends the whole file, which replaces it.
+    EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=33-"});
 
     EXPECT_EQ(readFile(folder / "m.bin"), body);
     EXPECT_EQ(readFile(folder / "m.bin.bad"), "an old file of the wrong size");
@@ -161,7 +188,10 @@ TEST_F(ModelDownloadTest, TheRightFileIsVerifiedMovedInPlaceAndStamped) {
     EXPECT_FALSE(logs.contains("sha256"));
 }
 
-TEST_F(ModelDownloadTest, AFailedDownloadLeavesTheOldModelAloneAndNoFilesBehind) {
+// A failed download leaves the model in use alone. What came of an interrupted body stays for
+// the next try; a file with the wrong digest is set aside as the bad file; an answer without a
+// body leaves nothing.
+TEST_F(ModelDownloadTest, AFailedDownloadLeavesTheOldModelAlone) {
     std::string wrongBody = body;
     wrongBody[size / 2] ^= 1;
     writeFile(dir.path() / "wrong", wrongBody);
@@ -169,23 +199,40 @@ TEST_F(ModelDownloadTest, AFailedDownloadLeavesTheOldModelAloneAndNoFilesBehind)
     struct Case {
         nlohmann::json response;
         std::string error;
+        std::string part;  // what the part file holds; empty: there is none
+        std::string bad;   // the same for the bad file
     };
     const Case cases[] = {
         {{{"body_file", (dir.path() / "wrong").string()}},
-         "SHA-256 mismatch for m.bin: " + wrongDigest},
-        {{{"status", 404}, {"body", "not found"}}, "HTTP 404"},
-        {{{"status", 503}, {"body_file", (dir.path() / "body").string()}}, "HTTP 503"},
+         "SHA-256 mismatch for m.bin: " + wrongDigest,
+         "",
+         wrongBody},
+        {{{"status", 404}, {"body", "not found"}}, "HTTP 404", "", ""},
+        {{{"status", 503}, {"body_file", (dir.path() / "body").string()}}, "HTTP 503", "", ""},
         {{{"body_file", (dir.path() / "body").string()}, {"truncate_after", size / 2}},
-         "Transferred a partial file"},
+         "Transferred a partial file",
+         body.substr(0, size / 2),
+         ""},
     };
     std::filesystem::create_directories(folder);
     for (const auto& c : cases) {
+        std::filesystem::remove(folder / "m.bin.part");
+        std::filesystem::remove(folder / "m.bin.bad");
         writeFile(folder / "m.bin", "the model in use");
         serve(c.response);
         Outcome outcome;
         EXPECT_EQ(download(outcome), c.error);
         EXPECT_EQ(readFile(folder / "m.bin"), "the model in use") << c.error;
-        EXPECT_EQ(names(), std::set<std::string>{"m.bin"}) << c.error;
+        std::set<std::string> expected{"m.bin"};
+        if (!c.part.empty()) {
+            expected.insert("m.bin.part");
+            EXPECT_EQ(readFile(folder / "m.bin.part"), c.part) << c.error;
+        }
+        if (!c.bad.empty()) {
+            expected.insert("m.bin.bad");
+            EXPECT_EQ(readFile(folder / "m.bin.bad"), c.bad) << c.error;
+        }
+        EXPECT_EQ(names(), expected) << c.error;
         EXPECT_FALSE(logs.contains("downloaded")) << c.error;
     }
 }
@@ -201,17 +248,185 @@ TEST_F(ModelDownloadTest, ASlowBodyReportsProgressChunkByChunk) {
     EXPECT_EQ(readFile(folder / "m.bin"), body);
 }
 
-TEST_F(ModelDownloadTest, ProgressIsMeasuredAgainstTheCatalogueSizeAndNotClamped) {
-    // The server's file is half again as long as the catalogue says (and has the right digest).
-    model.size = static_cast<std::int64_t>(size * 2 / 3);
-    store = makeStore(folder);
-    serve({{"body_file", (dir.path() / "body").string()}});
-    Outcome outcome;
-    EXPECT_EQ(download(outcome), std::nullopt);
-    EXPECT_DOUBLE_EQ(outcome.fractions.back(), 1.5);
-    EXPECT_GT(std::count_if(outcome.fractions.begin(), outcome.fractions.end(),
-                            [](double f) { return f > 1.0; }),
-              0);
+// A server that sends more than the catalogue size is cut off as soon as the bytes pass it,
+// whether it announced its length or not, and its part file goes; progress never passed 1.
+TEST_F(ModelDownloadTest, ABodyLongerThanTheCatalogueSizeIsCutOffAndRemoved) {
+    const std::string big = body + randomBytes(size, 3);
+    writeFile(dir.path() / "big", big);
+    struct Case {
+        std::string name;
+        nlohmann::json response;
+    };
+    const std::vector<Case> cases{
+        {"announced", {{"body_file", (dir.path() / "big").string()}}},
+        {"not announced",
+         {{"body_file", (dir.path() / "big").string()},
+          {"no_length", true},
+          {"chunk_bytes", 16384},
+          {"chunk_delay_ms", 5}}},
+    };
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases) {
+        writeFile(folder / "m.bin", "the model in use");
+        serve(c.response);
+        Outcome outcome;
+        EXPECT_EQ(download(outcome),
+                  "the download is longer than the expected 300000 bytes; it was cut off")
+            << c.name;
+        EXPECT_EQ(names(), std::set<std::string>{"m.bin"}) << c.name;
+        EXPECT_EQ(readFile(folder / "m.bin"), "the model in use") << c.name;
+        for (double fraction : outcome.fractions) {
+            EXPECT_LE(fraction, 1.0) << c.name;
+        }
+    }
+}
+
+// A part file left by an interrupted try is resumed where the server honours the range, and
+// fetched anew where it answers with the whole file; either way the file is whole and right,
+// and the part file is gone.
+TEST_F(ModelDownloadTest, AnInterruptedDownloadResumesWhereTheServerAllows) {
+    const nlohmann::json cut = {{"body_file", (dir.path() / "body").string()},
+                                {"truncate_after", size / 3}};
+    struct Case {
+        std::string name;
+        nlohmann::json second;
+        double firstFraction;  // the second try's first progress
+    };
+    const std::vector<Case> cases{
+        {"ranges-honoured",
+         {{"body_file", (dir.path() / "body").string()}, {"ranges", true}},
+         1.0 / 3.0},
+        {"ranges-ignored", {{"body_file", (dir.path() / "body").string()}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        serveInTurn("/" + c.name + "/", nlohmann::json::array({cut, c.second}));
+        const std::size_t before = server.requests().size();
+        Outcome first;
+        EXPECT_EQ(download(first), "Transferred a partial file") << c.name;
+        EXPECT_EQ(readFile(folder / "m.bin.part"), body.substr(0, size / 3)) << c.name;
+
+        Outcome second;
+        EXPECT_EQ(download(second), std::nullopt) << c.name;
+        EXPECT_EQ(readFile(folder / "m.bin"), body) << c.name;
+        EXPECT_EQ(names(), std::set<std::string>{"m.bin"}) << c.name;
+        const auto asked = ranges();
+        ASSERT_EQ(asked.size(), before + 2) << c.name;
+        EXPECT_EQ(asked[before], "") << c.name;
+        EXPECT_EQ(asked[before + 1], "bytes=" + std::to_string(size / 3) + "-") << c.name;
+        EXPECT_TRUE(
+            logs.contains("model m.bin download resumes at byte " + std::to_string(size / 3)))
+            << c.name;
+        ASSERT_FALSE(second.fractions.empty()) << c.name;
+        EXPECT_GE(second.fractions.front(), c.firstFraction) << c.name;
+        EXPECT_LT(second.fractions.front(), c.firstFraction + 0.25) << c.name;
+        EXPECT_DOUBLE_EQ(second.fractions.back(), 1.0) << c.name;
+        logs.clear();
+    }
+}
+
+// A part file that cannot lead to the right file is dropped so that the next try starts from
+// the first byte: one the server cannot continue, one whose resumed whole has the wrong digest
+// (set aside as the bad file), and one too old to trust (not even asked to be resumed). A busy
+// server leaves it for later.
+TEST_F(ModelDownloadTest, APartFileThatCannotBeResumedIsDropped) {
+    const std::string wrongStart = randomBytes(size / 2, 4);
+    const auto assembled = wrongStart + body.substr(size / 2);
+    writeFile(dir.path() / "assembled", assembled);
+    const std::string assembledDigest = ModelStore::sha256Hex(dir.path() / "assembled");
+    const nlohmann::json whole = {{"body_file", (dir.path() / "body").string()}, {"ranges", true}};
+    struct Case {
+        std::string name;
+        nlohmann::json answer;
+        std::int64_t ageHours;  // of the part file
+        std::string asked;      // the first request's Range header
+        std::string error;      // of the first try
+        std::string part;       // what the part file holds after it; empty: none
+        std::string bad;
+    };
+    const std::vector<Case> cases{
+        {"another-range",
+         {{"status", 206},
+          {"headers", {{"Content-Range", "bytes 0-299999/300000"}}},
+          {"body_file", (dir.path() / "body").string()}},
+         1,
+         "bytes=150000-",
+         "the server sent the range \"bytes 0-299999/300000\" for a request from byte 150000",
+         "",
+         ""},
+        {"not-satisfiable",
+         {{"status", 416}, {"headers", {{"Content-Range", "bytes */300000"}}}},
+         1,
+         "bytes=150000-",
+         "HTTP 416",
+         "",
+         ""},
+        {"wrong-digest", whole, 1, "bytes=150000-",
+         "SHA-256 mismatch for m.bin: " + assembledDigest, "", assembled},
+        {"busy", {{"status", 503}}, 1, "bytes=150000-", "HTTP 503", wrongStart, ""},
+        {"too-old", whole, 25, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        writeFile(folder / "m.bin.part", wrongStart);
+        const auto changed = clock.wallNow() - std::chrono::hours(c.ageHours);
+        setChanged(folder / "m.bin.part", changed);
+        serveInTurn("/" + c.name + "/", nlohmann::json::array({c.answer, whole}));
+        const std::size_t before = server.requests().size();
+
+        Outcome first;
+        const auto error = download(first);
+        EXPECT_EQ(error.value_or(""), c.error) << c.name;
+        std::set<std::string> expected;
+        if (!c.part.empty()) {
+            expected.insert("m.bin.part");
+            EXPECT_EQ(readFile(folder / "m.bin.part"), c.part) << c.name;
+        }
+        if (!c.bad.empty()) {
+            expected.insert("m.bin.bad");
+            EXPECT_EQ(readFile(folder / "m.bin.bad"), c.bad) << c.name;
+        }
+        if (!error) {
+            expected.insert("m.bin");
+        }
+        EXPECT_EQ(names(), expected) << c.name;
+        if (error && c.part.empty()) {
+            // The next try asks for the whole file.
+            Outcome second;
+            EXPECT_EQ(download(second), std::nullopt) << c.name;
+            EXPECT_EQ(readFile(folder / "m.bin"), body) << c.name;
+            ASSERT_EQ(ranges().size(), before + 2) << c.name;
+            EXPECT_EQ(ranges()[before + 1], "") << c.name;
+        }
+        EXPECT_EQ(ranges().at(before), c.asked) << c.name;
+        if (!error) {
+            EXPECT_EQ(readFile(folder / "m.bin"), body) << c.name;
+        }
+    }
+}
+
+// At start the partial files of earlier runs that are too old to resume go, and so do the
+// temporary files of older downloads; everything else stays.
+TEST_F(ModelDownloadTest, LeftoversOfEarlierRunsAreRemovedAtStart) {
+    std::filesystem::create_directories(folder);
+    const auto age = [&](const std::string& name, std::chrono::hours hours) {
+        writeFile(folder / name, name);
+        setChanged(folder / name, clock.wallNow() - hours);
+    };
+    age("old.bin.part", std::chrono::hours(48));
+    age("recent.bin.part", std::chrono::hours(2));
+    age(".download-Ab12Cd", std::chrono::hours(0));
+    age("m.bin", std::chrono::hours(48));
+    age("m.bin.bad", std::chrono::hours(48));
+    age("notes.txt", std::chrono::hours(48));
+    std::filesystem::create_directories(folder / "folder.part");
+    store->removeLeftovers();
+    store.reset();  // its transfer thread has finished
+    EXPECT_EQ(names(), (std::set<std::string>{"recent.bin.part", "m.bin", "m.bin.bad", "notes.txt",
+                                              "folder.part"}));
+    EXPECT_TRUE(logs.contains("removed the leftover download old.bin.part"));
+    EXPECT_TRUE(logs.contains("removed the leftover download .download-Ab12Cd"));
 }
 
 TEST_F(ModelDownloadTest, EachDownloadEndsExactlyOnce) {
@@ -292,10 +507,13 @@ TEST_F(ModelDownloadTest, AnOldModelThatCannotBeMovedAsideKeepsThePartFile) {
     EXPECT_EQ(readFile(folder / "m.bin.part"), body);
 }
 
-TEST_F(ModelDownloadTest, ClosingTheStoreCancelsADownloadInFlight) {
+// Closing the store cancels a download in flight; what came stays, and a store of the next run
+// resumes it.
+TEST_F(ModelDownloadTest, ClosingTheStoreCancelsADownloadInFlightAndTheNextRunResumesIt) {
     serve({{"body_file", (dir.path() / "body").string()},
            {"chunk_bytes", 1024},
-           {"chunk_delay_ms", 50}});
+           {"chunk_delay_ms", 50},
+           {"ranges", true}});
     Outcome outcome;
     store->download(model, outcome.progress(), outcome.completion());
     {
@@ -306,7 +524,20 @@ TEST_F(ModelDownloadTest, ClosingTheStoreCancelsADownloadInFlight) {
     store.reset();
     ASSERT_EQ(outcome.endings.size(), 1u);
     EXPECT_EQ(outcome.endings[0], "Operation was aborted by an application callback");
-    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(names(), std::set<std::string>{"m.bin.part"});
+    const std::string kept = readFile(folder / "m.bin.part");
+    ASSERT_FALSE(kept.empty());
+    ASSERT_LT(kept.size(), size);
+    EXPECT_EQ(kept, body.substr(0, kept.size()));
+    EXPECT_DOUBLE_EQ(outcome.fractions.back(), double(kept.size()) / double(size));
+
+    serve({{"body_file", (dir.path() / "body").string()}, {"ranges", true}});
+    store = makeStore(folder);
+    store->removeLeftovers();  // a recent part file is not a leftover
+    Outcome next;
+    EXPECT_EQ(download(next), std::nullopt);
+    EXPECT_EQ(readFile(folder / "m.bin"), body);
+    EXPECT_EQ(ranges().back(), "bytes=" + std::to_string(kept.size()) + "-");
 }
 
 }  // namespace

@@ -87,23 +87,48 @@ TEST(MenuContent, EntriesInOrderWithTheirShortcutsAndActions) {
     EXPECT_EQ(rows[10].action.kind, MenuAction::Kind::quit);
 }
 
-TEST(MenuContent, MicrophoneSettingsDirectlyUnderADeniedStatusOnly) {
-    MenuState state = ready();
-    state.status = Status{Status::Kind::microphoneDenied};
-    const auto rows = menuRows(state);
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[1].title, "Open Microphone Settings\u2026");
-    EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openMicrophoneSettings);
-    EXPECT_EQ(rows[2].kind, MenuRow::Kind::separator);
-
-    for (const Status& status :
-         {Status{Status::Kind::ready}, Status::showing("Microphone access denied."),
-          Status{Status::Kind::micUnavailable}}) {
-        state.status = status;
-        for (const auto& row : menuRows(state)) {
-            EXPECT_NE(row.action.kind, MenuAction::Kind::openMicrophoneSettings)
-                << statusText(status);
+// The way out of a status sits directly under it, and only while that status holds: the
+// microphone settings under a denied microphone, "Retry download" while the chosen model's last
+// download failed.
+TEST(MenuContent, AWayOutDirectlyUnderTheStatusThatNeedsItOnly) {
+    struct Case {
+        std::string name;
+        Status status;
+        bool downloadFailed;
+        std::string title;  // of the row under the status; empty: none
+        MenuAction::Kind action;
+    };
+    const std::vector<Case> cases{
+        {"microphone denied", Status{Status::Kind::microphoneDenied}, false,
+         "Open Microphone Settings\u2026", MenuAction::Kind::openMicrophoneSettings},
+        {"download failed", Status{Status::Kind::modelDownloadFailed}, true, "Retry download",
+         MenuAction::Kind::retryDownload},
+        {"ready", Status{Status::Kind::ready}, false, "", MenuAction::Kind::none},
+        {"a message about the microphone", Status::showing("Microphone access denied."), false, "",
+         MenuAction::Kind::none},
+        {"microphone unavailable", Status{Status::Kind::micUnavailable}, false, "",
+         MenuAction::Kind::none},
+        {"downloading again", Status::downloading(3), false, "", MenuAction::Kind::none},
+    };
+    for (const Case& c : cases) {
+        MenuState state = ready();
+        state.status = c.status;
+        state.downloadFailed = c.downloadFailed;
+        const auto rows = menuRows(state);
+        ASSERT_GE(rows.size(), 3u) << c.name;
+        EXPECT_EQ(rows[0].title, statusText(c.status)) << c.name;
+        if (c.title.empty()) {
+            EXPECT_EQ(rows[1].kind, MenuRow::Kind::separator) << c.name;
+            for (const auto& row : rows) {
+                EXPECT_NE(row.action.kind, MenuAction::Kind::openMicrophoneSettings) << c.name;
+                EXPECT_NE(row.action.kind, MenuAction::Kind::retryDownload) << c.name;
+            }
+            continue;
         }
+        EXPECT_EQ(rows[1].title, c.title) << c.name;
+        EXPECT_EQ(rows[1].action.kind, c.action) << c.name;
+        EXPECT_TRUE(rows[1].enabled) << c.name;
+        EXPECT_EQ(rows[2].kind, MenuRow::Kind::separator) << c.name;
     }
 }
 
@@ -235,6 +260,18 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     EXPECT_EQ(menu.actions()[0]->text(), "Recording\u2026");
     EXPECT_EQ(tray.icon(), MenuBarIcon::recording);
     EXPECT_FALSE(tray.trayIcon().icon().isNull());
+
+    // A failed download offers its retry directly under the status.
+    state.status = Status{Status::Kind::modelDownloadFailed};
+    state.downloadFailed = true;
+    tray.update(menuRows(state), MenuBarIcon::idle);
+    QAction* retry = find(menu, "Retry download");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(menu.actions()[1], retry);
+    EXPECT_TRUE(retry->isEnabled());
+    retry->trigger();
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[2].kind, MenuAction::Kind::retryDownload);
 }
 
 // While a model downloads the status changes every percent; the entries (and an open submenu)

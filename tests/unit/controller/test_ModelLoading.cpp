@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,68 @@ TEST_F(ModelLoadingTest, SwitchingModels) {
     EXPECT_EQ(loader->loads().back(), std::filesystem::path("/models/" + other));
     EXPECT_EQ(app->whisper, transcriber);
     EXPECT_EQ(app->whisperModel, other);
+}
+
+// A failed download is tried again by picking the chosen model again in Settings or by the
+// menu's retry, once at a time; with nothing failed, or for a model no longer chosen, neither
+// downloads anything.
+TEST_F(ModelLoadingTest, AFailedDownloadIsRetriedByPickingTheModelAgainOrByTheRetry) {
+    struct Way {
+        std::string name;
+        std::function<void(ModelLoading&)> retry;
+    };
+    const std::vector<Way> ways{
+        {"picked again", [](ModelLoading& loading) { loading.switchModel(model); }},
+        {"retry", [](ModelLoading& loading) { loading.retryDownload(); }},
+    };
+    const std::string other = "ggml-small.en.bin";
+    for (const Way& way : ways) {
+        onboarded();
+        prefs->setString(PrefKey::cleanupEngine, "off");
+        prefs->setString(PrefKey::model, model);
+        models->chosen = [this] { return *prefs->string(PrefKey::model); };
+        models->complete.clear();
+        models->downloads.clear();
+        launch();
+        ModelLoading& loading = startup->modelLoading();
+        EXPECT_FALSE(loading.downloadFailed()) << way.name << ": it runs";
+        way.retry(loading);
+        settle();
+        EXPECT_EQ(models->downloads, Lines{model}) << way.name << ": not while it runs";
+
+        models->finish(model, "Transferred a partial file");
+        settle();
+        EXPECT_EQ(statusText(app->status.get()), "Model download failed") << way.name;
+        EXPECT_TRUE(loading.downloadFailed()) << way.name;
+        logs.clear();
+        way.retry(loading);
+        EXPECT_FALSE(loading.downloadFailed()) << way.name;
+        way.retry(loading);  // once at a time
+        settle();
+        EXPECT_EQ(models->downloads, (Lines{model, model})) << way.name;
+        EXPECT_TRUE(logs.contains("model download retried")) << way.name;
+        EXPECT_EQ(statusText(app->status.get()), "Downloading model\u2026") << way.name;
+        models->finish(model);
+        settle();
+        EXPECT_EQ(statusText(app->status.get()), "Ready") << way.name;
+        EXPECT_EQ(app->whisperModel, model) << way.name;
+        way.retry(loading);
+        settle();
+        EXPECT_EQ(models->downloads.size(), 2u) << way.name << ": nothing failed";
+
+        // The other model's download fails after the user went back to the first one.
+        loading.switchModel(other);
+        settle();
+        loading.switchModel(model);
+        settle();
+        models->finish(other, "HTTP 503");
+        settle();
+        EXPECT_FALSE(loading.downloadFailed()) << way.name;
+        way.retry(loading);
+        settle();
+        EXPECT_EQ(models->downloads, (Lines{model, model, other})) << way.name;
+        EXPECT_EQ(statusText(app->status.get()), "Ready") << way.name;
+    }
 }
 
 // The first launch downloads the large default model; the user picks a smaller one, then the

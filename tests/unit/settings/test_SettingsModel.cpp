@@ -220,13 +220,23 @@ TEST_F(SettingsModelTest, WithWriteModeOffTheWriteMonitorWatchesNothing) {
     EXPECT_EQ(controller->calls.size(), 1u) << "switching it off asks nothing";
 }
 
-TEST_F(SettingsModelTest, ChoosingAModelSwitchesItOnce) {
+// Every pick reaches the controller, the chosen model's too (it retries a failed download);
+// the field changes, and tells its watchers, only for another model.
+TEST_F(SettingsModelTest, ChoosingAModelSwitchesItAndPickingItAgainIsPassedOn) {
     auto model = make();
-    model->setModelID(controller->current);
-    EXPECT_TRUE(controller->calls.empty());
+    const std::string current = controller->current;
+    int changes = 0;
+    const auto watch = model->modelID.subscribe([&](const std::string&) { ++changes; });
+    model->setModelID(current);
+    EXPECT_EQ(controller->calls, (Lines{"switchModel " + current}));
+    EXPECT_EQ(changes, 0);
     model->setModelID("ggml-base.en.bin");
     EXPECT_EQ(model->modelID.get(), "ggml-base.en.bin");
-    EXPECT_EQ(controller->calls, (Lines{"switchModel ggml-base.en.bin"}));
+    EXPECT_EQ(changes, 1);
+    model->setModelID("ggml-base.en.bin");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller->calls, (Lines{"switchModel " + current, "switchModel ggml-base.en.bin",
+                                        "switchModel ggml-base.en.bin"}));
 }
 
 TEST_F(SettingsModelTest, LaunchAtLoginRegistersOrShowsWhyItCouldNot) {
