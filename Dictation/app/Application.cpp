@@ -208,6 +208,7 @@ MenuState Application::menuState() const {
     state.onDeviceSelectable =
         EngineGate::selectable(CleanupEngine::onDevice, parts_->onDevice->availability());
     state.appName = applicationName();
+    state.pasteKeysApp = app.pasteKeysApp.get();
     return state;
 }
 
@@ -273,7 +274,7 @@ void Application::watchController() {
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
     controllerWatches_.push_back(
         app.status.subscribe([this](const Status&) { scheduleRefresh(); }));
-    for (Observable<std::string>* field : {&app.notice, &app.lastSkip}) {
+    for (Observable<std::string>* field : {&app.notice, &app.lastSkip, &app.pasteKeysApp}) {
         controllerWatches_.push_back(field->subscribe(text));
     }
     for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {

@@ -77,6 +77,13 @@ std::vector<MenuRow> menuRows(const MenuState& state) {
         rows.push_back(
             command("Open Microphone Settings\u2026", MenuAction::Kind::openMicrophoneSettings));
     }
+    // After a paste into an application whose paste keys nobody knew: where to set them, in
+    // case the ordinary keys did not paste there.
+    if (!state.pasteKeysApp.empty()) {
+        rows.push_back(
+            command("Nothing pasted in " + state.pasteKeysApp + "? Set its paste keys\u2026",
+                    MenuAction::Kind::openSettings));
+    }
     rows.push_back(separator());
 
     MenuRow picker{MenuRow::Kind::submenu, "Cleanup", true, false, false, "", {}, {}};

@@ -150,6 +150,12 @@ void PreferenceStore::setDictionary(const std::string& key, const Value& value) 
     }
 }
 
+void PreferenceStore::setArray(const std::string& key, const Value& value) {
+    if (value.is_array()) {
+        write(key, value);
+    }
+}
+
 void PreferenceStore::remove(const std::string& key) {
     write(key, std::nullopt);
 }

@@ -57,6 +57,8 @@ class PreferenceStore {
     void setString(const std::string& key, const std::string& value);
     // `value` must be a JSON object; anything else is ignored.
     void setDictionary(const std::string& key, const Value& value);
+    // `value` must be a JSON array; anything else is ignored.
+    void setArray(const std::string& key, const Value& value);
     void remove(const std::string& key);
 
     // Observers are told the key after each write (on the writer's thread, no lock held).

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Dictation/base/Log.h"
+#include "DictationKit/AppPasteKeys.h"
 #include "DictationKit/HotkeyKeys.h"
 
 namespace {
@@ -43,6 +44,8 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::livePreview, true),
         key(PrefKey::bubbleStyle, rawValue(BubbleStyle::comic)),
         key(PrefKey::rdpPasteKeys, rawValue(PasteKeys::auto_)),
+        key(PrefKey::appPasteKeys),
+        key(PrefKey::recentPasteApps),
         delay(PrefKey::pasteDelayLocal, PasteTiming::localDefault.pasteMs,
               PasteTiming::localFloor.pasteMs, 2000, 10),
         delay(PrefKey::restoreDelayLocal, PasteTiming::localDefault.restoreMs,
@@ -103,6 +106,14 @@ BubbleStyle storedBubbleStyle(const PreferenceStore& store) {
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store) {
     const auto text = store.string(PrefKey::rdpPasteKeys);
     return (text ? fromRaw<PasteKeys>(*text) : std::nullopt).value_or(PasteKeys::auto_);
+}
+
+AppKeyChoices storedAppPasteKeys(const PreferenceStore& store) {
+    return AppPasteKeys::choices(store.object(PrefKey::appPasteKeys));
+}
+
+PastePlan storedPastePlan(const PreferenceStore& store, const std::optional<std::string>& appId) {
+    return pastePlan(appId, storedRDPPasteKeys(store), storedAppPasteKeys(store));
 }
 
 PasteTiming localPasteTiming(const PreferenceStore& store) {

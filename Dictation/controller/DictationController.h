@@ -77,6 +77,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     Observable<CleanupEngine> cloudProvider{CleanupEngine::claude};
     Observable<std::string> engineMessage{""};
     Observable<std::string> lastSkip{""};
+    // The application the last paste went to with the ordinary keys because nobody knew its
+    // keys (not the user, the paste-keys setting nor the application table): the menu offers
+    // to set them. Empty after any other paste.
+    Observable<std::string> pasteKeysApp{""};
     const std::shared_ptr<Hotkey> hotkey;
     const std::shared_ptr<Hotkey> writeHotkey;
     HotkeyMode mode = HotkeyMode::dictate;
@@ -159,6 +163,9 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     static std::string refusalText(const WriteRefusal& refusal);
     void playSound(SoundEvent event);
     PreviewBubble& bubble() { return preview->bubble(); }
+
+    // The application of the paste under way whose keys nobody knows; empty when they are known.
+    std::string unknownKeysApp_;
 
     MainQueue& main_;
     PreferenceStore& prefs_;
