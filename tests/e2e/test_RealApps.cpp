@@ -72,9 +72,10 @@ const std::vector<PasteTargetSpec> targets = {
      true,
      {}},
     // Ctrl+V takes the next key literally in Vim's insert mode; Shift+Insert inserts the
-    // selection.
+    // selection, by the system's vimrc (Debian's maps it as in xterm; with "-u NONE" it would
+    // insert the key's name). Its home holds no vimrc of its own.
     {"Gvim",
-     {"gvim", "-f", "-u", "NONE", "-U", "NONE", "-N", "@FILE", "+set noeol nofixeol",
+     {"gvim", "-f", "-N", "@FILE", "+set noeol nofixeol",
       "+autocmd TextChanged,TextChangedI * silent! write", "+call writefile([], '@READY')",
       "+startinsert"},
      "Gvim",
