@@ -538,7 +538,6 @@ TEST_F(SettingsViewTest, EachRecentApplicationHasItsPasteKeysPicker) {
                    nlohmann::json::parse(R"([{"app": "Gvim", "keys": "shiftInsert"},
                                              {"app": "Emacs", "keys": "shiftInsert"},
                                              {"app": "org.example.Notes", "keys": "ctrlShift"}])"));
-    QApplication::processEvents();
     EXPECT_TRUE(hasLabel("Gvim (last: Shift+Insert)"));
     EXPECT_TRUE(hasLabel("org.example.Notes (last: Ctrl+Shift+V)"));
     EXPECT_FALSE(hasLabel("notesterm")) << "no choice and not recent: gone";
