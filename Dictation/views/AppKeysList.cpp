@@ -77,12 +77,12 @@ void AppKeysList::setRows(const std::vector<AppPasteKeys::Row>& rows) {
 }
 
 void AppKeysList::rebuild(const std::vector<AppPasteKeys::Row>& rows) {
-    // The old pickers leave the window now and are deleted once control returns to the event
-    // loop: one of them may be the sender of the change being handled.
+    // The old pickers leave the window now and are kept until the next change: one of them may
+    // be the sender of the change being handled.
     if (rowsBox_ != nullptr) {
         rowsBox_->hide();
         rowsBox_->setParent(nullptr);
-        rowsBox_->deleteLater();
+        retired_.reset(rowsBox_);
     }
     rowsBox_ = new QWidget(this);
     auto* form = new QFormLayout(rowsBox_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class AppKeysList final : public QWidget {
     QLabel* empty_ = nullptr;
     // The current pickers' box, replaced whole when the applications change.
     QWidget* rowsBox_ = nullptr;
+    // The box replaced last, out of the window; it goes with the next replacement.
+    std::unique_ptr<QWidget> retired_;
     // What the pickers were made for: each application's id and labels.
     std::vector<std::string> shape_;
 };
