@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,10 +12,35 @@
 // without a clipboard paste key paste the PRIMARY selection with Shift+Insert.
 enum class PasteMethod { cmdV, ctrlV, ctrlShiftV, shiftInsert };
 
-// The method for the focused application `appId` under the paste-keys setting: auto chooses by
-// the target (Remote Desktop clients Control+V, known terminals their own paste key, everything
-// else Command+V); any other setting applies to every target.
+// Where the keys of a paste came from: the user's choice for the application, the paste-keys
+// setting (any value but auto), the application table (Remote Desktop clients, terminals,
+// editors), or none of them: the ordinary chord into an application whose keys nobody knows.
+enum class PasteKeysFrom { user, setting, table, ordinary };
+
+struct PastePlan {
+    PasteMethod method = PasteMethod::cmdV;
+    PasteKeysFrom from = PasteKeysFrom::ordinary;
+
+    friend bool operator==(const PastePlan&, const PastePlan&) = default;
+};
+
+// The keys the user chose per application, by application id in lower case; "automatic" is no
+// entry (auto_ never appears).
+using AppKeyChoices = std::map<std::string, PasteKeys>;
+
+// The keys for a paste into the focused application `appId`: the user's choice for that
+// application first, then a paste-keys setting other than auto (which applies to every target),
+// then the target (Remote Desktop clients Control+V, known terminals and editors their own paste
+// key, everything else Command+V).
+PastePlan pastePlan(const std::optional<std::string>& appId, PasteKeys setting,
+                    const AppKeyChoices& choices);
+// The method of the plan without any choice per application.
 PasteMethod pasteMethod(const std::optional<std::string>& appId, PasteKeys setting);
+
+// The method a setting other than auto stands for; nothing for auto.
+std::optional<PasteMethod> methodOf(PasteKeys keys);
+// The setting that stands for `method` (the inverse of methodOf).
+PasteKeys keysOf(PasteMethod method);
 
 // Whether the method pastes the PRIMARY selection rather than the clipboard.
 bool pastesPrimary(PasteMethod method);

@@ -213,6 +213,7 @@ MenuState Application::menuState() const {
     state.onDeviceSelectable =
         EngineGate::selectable(CleanupEngine::onDevice, parts_->onDevice->availability());
     state.appName = applicationName();
+    state.pasteKeysApp = app.pasteKeysApp.get();
     return state;
 }
 
@@ -292,7 +293,7 @@ void Application::watchController() {
     const auto engine = [this](CleanupEngine) { scheduleRefresh(); };
     controllerWatches_.push_back(
         app.status.subscribe([this](const Status&) { scheduleRefresh(); }));
-    for (Observable<std::string>* field : {&app.notice, &app.lastSkip}) {
+    for (Observable<std::string>* field : {&app.notice, &app.lastSkip, &app.pasteKeysApp}) {
         controllerWatches_.push_back(field->subscribe(text));
     }
     for (Observable<bool>* field : {&app.isRecording, &app.busy, &app.lastWasCleaned}) {

@@ -80,6 +80,13 @@ std::vector<MenuRow> menuRows(const MenuState& state) {
     if (state.downloadFailed) {
         rows.push_back(command("Retry download", MenuAction::Kind::retryDownload));
     }
+    // After a paste into an application whose paste keys nobody knew: where to set them, in
+    // case the ordinary keys did not paste there.
+    if (!state.pasteKeysApp.empty()) {
+        rows.push_back(
+            command("Nothing pasted in " + state.pasteKeysApp + "? Set its paste keys\u2026",
+                    MenuAction::Kind::openSettings));
+    }
     rows.push_back(separator());
 
     MenuRow picker{MenuRow::Kind::submenu, "Cleanup", true, false, false, "", {}, {}};

@@ -67,6 +67,8 @@ struct MenuState {
     // The on-device engine can be chosen here (its availability resolved just now).
     bool onDeviceSelectable = false;
     std::string appName;
+    // The application the last paste went to without known keys (empty: none).
+    std::string pasteKeysApp;
 };
 
 // The suffix of the on-device row where that engine cannot be chosen.

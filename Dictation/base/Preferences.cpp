@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Dictation/base/Log.h"
+#include "DictationKit/AppPasteKeys.h"
 #include "DictationKit/HotkeyKeys.h"
 
 namespace {
@@ -43,6 +44,8 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::livePreview, true),
         key(PrefKey::bubbleStyle, rawValue(BubbleStyle::comic)),
         key(PrefKey::rdpPasteKeys, rawValue(PasteKeys::auto_)),
+        key(PrefKey::appPasteKeys),
+        key(PrefKey::recentPasteApps),
         delay(PrefKey::pasteDelayLocal, PasteTiming::localDefault.pasteMs,
               PasteTiming::localFloor.pasteMs, 2000, 10),
         delay(PrefKey::restoreDelayLocal, PasteTiming::localDefault.restoreMs,
@@ -141,6 +144,14 @@ void storeReplacements(PreferenceStore& store, const std::vector<Replacements::R
         entries.push_back({{"heard", rule.heard}, {"written", rule.written}});
     }
     store.setArray(PrefKey::replacements, entries);
+}
+
+AppKeyChoices storedAppPasteKeys(const PreferenceStore& store) {
+    return AppPasteKeys::choices(store.object(PrefKey::appPasteKeys));
+}
+
+PastePlan storedPastePlan(const PreferenceStore& store, const std::optional<std::string>& appId) {
+    return pastePlan(appId, storedRDPPasteKeys(store), storedAppPasteKeys(store));
 }
 
 PasteTiming localPasteTiming(const PreferenceStore& store) {

@@ -11,6 +11,7 @@
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/FirstRunKey.h"
 #include "DictationKit/PasteKeys.h"
+#include "DictationKit/PasteMethod.h"
 #include "DictationKit/PasteTiming.h"
 #include "DictationKit/Replacements.h"
 #include "DictationKit/SpeechDeviceChoice.h"
@@ -35,6 +36,10 @@ inline constexpr const char* sounds = "sounds";
 inline constexpr const char* livePreview = "livePreview";
 inline constexpr const char* bubbleStyle = "bubbleStyle";
 inline constexpr const char* rdpPasteKeys = "rdpPasteKeys";
+// The paste keys the user chose per application (a JSON object of application id -> keys) and
+// the applications pasted into recently with the keys posted (a JSON array, newest first).
+inline constexpr const char* appPasteKeys = "appPasteKeys";
+inline constexpr const char* recentPasteApps = "recentPasteApps";
 inline constexpr const char* pasteDelayLocal = "pasteDelayLocal";
 inline constexpr const char* restoreDelayLocal = "restoreDelayLocal";
 inline constexpr const char* pasteDelayRDP = "pasteDelayRDP";
@@ -98,6 +103,13 @@ void storeVocabulary(PreferenceStore& store, const std::vector<std::string>& ter
 // is skipped. None: empty.
 std::vector<Replacements::Rule> storedReplacements(const PreferenceStore& store);
 void storeReplacements(PreferenceStore& store, const std::vector<Replacements::Rule>& rules);
+
+// "appPasteKeys" as the user's choices; anything malformed counts as no choice.
+AppKeyChoices storedAppPasteKeys(const PreferenceStore& store);
+
+// The keys for a paste into `appId`: the user's choice for it, else "rdpPasteKeys" when it is not
+// auto, else the application table.
+PastePlan storedPastePlan(const PreferenceStore& store, const std::optional<std::string>& appId);
 
 // The delays a paste uses, each raised to its floor. The stored values stay as the user typed.
 PasteTiming localPasteTiming(const PreferenceStore& store);

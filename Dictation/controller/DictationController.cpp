@@ -6,6 +6,7 @@
 #include "Dictation/base/Log.h"
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/base/Preferences.h"
+#include "DictationKit/AppPasteKeys.h"
 #include "DictationKit/CloudConsent.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteText.h"
@@ -196,6 +197,9 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
     }
     const std::string shaped = keepLineBreaks ? safe.text : PasteText::singleLine(safe.text);
     const std::int64_t start = main_.nowMs();
+    if (!pasteKeysApp.get().empty()) {
+        pasteKeysApp = "";
+    }
     if (!permissions_->accessibilityTrusted()) {
         paster_->copy(shaped);
         finish({permissions_->pasteKeysFromDesktop() ? Status::Kind::copiedPressPaste
@@ -211,6 +215,10 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
         return;
     }
     const std::int64_t preMs = main_.nowMs() - start;
+    const auto front = workspace_->frontmostApplication();
+    const auto appId = front ? front->appId : std::nullopt;
+    unknownKeysApp_ =
+        AppPasteKeys::choiceWanted(appId, storedPastePlan(prefs_, appId)) ? *appId : "";
     paster_->paste(shaped, pasteTarget, preMs,
                    weakly(weak_from_this(), [](DictationController& s, PasteOutcome outcome) {
                        s.pasteFinished(outcome);
@@ -218,6 +226,7 @@ void DictationController::paste(const std::string& text, bool keepLineBreaks) {
 }
 
 void DictationController::pasteFinished(PasteOutcome outcome) {
+    pasteKeysApp = outcome == PasteOutcome::pasted ? std::exchange(unknownKeysApp_, "") : "";
     switch (outcome) {
         case PasteOutcome::pasted:
             finish(ready);

@@ -80,6 +80,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     Observable<std::string> lastSkip{""};
     // How many vocabulary terms the loaded model's prompt could not hold.
     Observable<std::int64_t> vocabularyLeftOut{0};
+    // The application the last paste went to with the ordinary keys because nobody knew its
+    // keys (not the user, the paste-keys setting nor the application table): the menu offers
+    // to set them. Empty after any other paste.
+    Observable<std::string> pasteKeysApp{""};
     const std::shared_ptr<Hotkey> hotkey;
     const std::shared_ptr<Hotkey> writeHotkey;
     HotkeyMode mode = HotkeyMode::dictate;
@@ -170,6 +174,9 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     static std::string refusalText(const WriteRefusal& refusal);
     void playSound(SoundEvent event);
     PreviewBubble& bubble() { return preview->bubble(); }
+
+    // The application of the paste under way whose keys nobody knows; empty when they are known.
+    std::string unknownKeysApp_;
 
     MainQueue& main_;
     PreferenceStore& prefs_;

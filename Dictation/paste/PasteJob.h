@@ -26,6 +26,8 @@ struct PasteJob {
     std::string appId;
     PasteTiming timing;
     PasteMethod method = PasteMethod::cmdV;
+    // Where the keys came from (the user's choice for the application, the setting, the table).
+    PasteKeysFrom keysFrom = PasteKeysFrom::ordinary;
     std::uint64_t releaseMask = 0;
     std::int64_t t0 = 0;
 

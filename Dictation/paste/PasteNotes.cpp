@@ -22,8 +22,9 @@ std::string prev(ClipboardSave::Source source) {
     return "prev=" + rawValue(source);
 }
 
-std::string app(const std::string& appId) {
-    return "app=" + (appId.empty() ? std::string("unknown") : appId);
+std::string app(const std::string& appId, bool usersKeys) {
+    return "app=" + (appId.empty() ? std::string("unknown") : appId) +
+           (usersKeys ? " (the user's keys)" : "");
 }
 
 std::optional<std::string> slowClipboard(const std::optional<std::string>& slowType,
@@ -41,16 +42,16 @@ std::string localLine(const LocalLine& l) {
     return "paste rdp=false keys=" + keys(l.method) + " hotkey-wait=" + std::to_string(l.hotkeyMs) +
            "ms types=" + l.types + " pasteDelay=" + std::to_string(l.pasteMs) +
            " restoreDelay=" + std::to_string(l.restoreMs) + " restore=" + rawValue(l.restore) +
-           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " + app(l.appId) +
-           " " + PasteSteps::line(l.steps);
+           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +
+           app(l.appId, l.usersKeys) + " " + PasteSteps::line(l.steps);
 }
 
 std::string rdpLine(const RDPLine& l) {
     return "paste rdp=true keys=" + keys(l.method) + " hotkey-wait=" + std::to_string(l.hotkeyMs) +
            "ms types=" + l.type + " (promised) chord=" + l.reason + " at " +
            std::to_string(l.chordMs) + "ms restore=" + rawValue(l.restore) +
-           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " + app(l.appId) +
-           " " + PasteSteps::line(l.steps);
+           " saved=" + std::to_string(l.saved) + " item(s) " + prev(l.source) + " " +
+           app(l.appId, l.usersKeys) + " " + PasteSteps::line(l.steps);
 }
 
 }  // namespace PasteNotes

@@ -16,8 +16,8 @@ namespace PasteNotes {
 std::string prev(ClipboardSave::Source source);
 
 // The focused application the paste went to: "app=org.kde.kate", "app=unknown" when the desktop
-// does not tell it.
-std::string app(const std::string& appId);
+// does not tell it; "app=Emacs (the user's keys)" when the keys are those the user chose for it.
+std::string app(const std::string& appId, bool usersKeys = false);
 
 // When the clipboard read did not answer in time: "the previous clipboard didn't answer
 // (reading <type>); " and whether the last copy read at this change count will be restored.
@@ -39,6 +39,7 @@ struct LocalLine {
     std::size_t saved = 0;
     ClipboardSave::Source source = ClipboardSave::Source::none;
     std::string appId;
+    bool usersKeys = false;
     std::vector<PasteSteps::Step> steps;
 };
 std::string localLine(const LocalLine& line);
@@ -54,6 +55,7 @@ struct RDPLine {
     std::size_t saved = 0;
     ClipboardSave::Source source = ClipboardSave::Source::none;
     std::string appId;
+    bool usersKeys = false;
     std::vector<PasteSteps::Step> steps;
 };
 std::string rdpLine(const RDPLine& line);

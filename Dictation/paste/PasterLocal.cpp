@@ -75,11 +75,12 @@ void SystemPaster::finishLocal(const Job& job, const PasteKeysRun& run) {
     }
     log(PasteNotes::localLine({job->method, run.hotkeyMs, join(types), job->timing.pasteMs,
                                job->timing.restoreMs, job->restore, job->savedCount(), job->source,
-                               job->appId, job->steps}));
+                               job->appId, job->keysFrom == PasteKeysFrom::user, job->steps}));
     if (auto slow =
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);
     }
+    remember(job);
     job->done(PasteOutcome::pasted);
 
     restorePrimaryAfter(job, job->timing.restoreMs);

@@ -191,11 +191,12 @@ void SystemPaster::finishRDP(const Job& job, const std::shared_ptr<RDPPaste>& rd
     job->steps.push_back({"chord", run.chordMs, 0});
     log(PasteNotes::rdpLine({job->method, run.hotkeyMs, PasteboardTypeString, reason, chordMs,
                              job->restore, job->savedCount(), job->source, job->appId,
-                             job->steps}));
+                             job->keysFrom == PasteKeysFrom::user, job->steps}));
     if (auto slow =
             PasteSteps::slow(job->steps, PasteNotes::slowClipboard(job->slowType, job->source))) {
         log(*slow);
     }
+    remember(job);
     job->done(PasteOutcome::pasted);
 
     // The client reads as soon as the paste key reaches it, while the key releases are still

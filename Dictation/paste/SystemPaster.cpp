@@ -6,6 +6,7 @@
 #include "Dictation/platform/ModifierState.h"
 #include "Dictation/platform/Pasteboard.h"
 #include "Dictation/platform/Workspace.h"
+#include "DictationKit/AppPasteKeys.h"
 #include "DictationKit/ClipboardMarkers.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteMethod.h"
@@ -64,7 +65,9 @@ void SystemPaster::paste(const std::string& text, const std::optional<FocusTarge
     }
     // The Remote Desktop path paces itself by the client's reads and does not use its timing.
     job->timing = job->rdp ? rdpPasteTiming(prefs) : localPasteTiming(prefs);
-    job->method = pasteMethod(appId, storedRDPPasteKeys(prefs));
+    const PastePlan plan = storedPastePlan(prefs, appId);
+    job->method = plan.method;
+    job->keysFrom = plan.from;
     job->releaseMask = HotkeyRelease::mask(hotkeyCode_ ? hotkeyCode_() : -1);
     job->t0 = now();
     job->steps.push_back({"pre", preMs, 0});
@@ -97,6 +100,19 @@ void SystemPaster::saved(const Job& job, Saved result) {
         });
     } else {
         pasteLocal(job);
+    }
+}
+
+void SystemPaster::remember(const Job& job) {
+    if (job->appId.empty()) {
+        return;
+    }
+    PreferenceStore& prefs = services_.preferences;
+    const auto before = prefs.object(PrefKey::recentPasteApps);
+    const auto after = AppPasteKeys::recorded(before, job->appId, job->method);
+    // The same application with the same keys as last time: nothing to write.
+    if (after != before) {
+        prefs.setArray(PrefKey::recentPasteApps, after);
     }
 }
 

@@ -87,6 +87,9 @@ class SystemPaster final : public Paster, public std::enable_shared_from_this<Sy
                         const SavedClipboard& items);
     void clearPrimaryLater(std::int64_t ourCount);
 
+    // Puts the job's application first in the recent list, with the keys posted into it.
+    void remember(const Job& job);
+
     // The local paste.
     void pasteLocal(const Job& job);
     void finishLocal(const Job& job, const PasteKeysRun& run);

@@ -68,6 +68,15 @@ void SettingsModel::load() {
     restoreRDP.set(rdpPasteTiming(prefs_).restoreMs);
     restoreClipboardRDP.set(prefs_.boolean(PrefKey::restoreClipboardRDP));
     refocusRDP.set(prefs_.boolean(PrefKey::refocusRemoteDesktop));
+    reloadAppKeys();
+}
+
+void SettingsModel::reloadAppKeys() {
+    auto rows = AppPasteKeys::rows(AppPasteKeys::recent(prefs_.object(PrefKey::recentPasteApps)),
+                                   storedAppPasteKeys(prefs_));
+    if (rows != appKeys.get()) {
+        appKeys.set(std::move(rows));
+    }
 }
 
 void SettingsModel::watchKeys() {
@@ -256,6 +265,13 @@ void SettingsModel::setRefocusRDP(bool on) {
         refocusRDP.set(on);
         prefs_.setBoolean(PrefKey::refocusRemoteDesktop, on);
     }
+}
+
+void SettingsModel::setAppKeys(const std::string& appId, PasteKeys keys) {
+    prefs_.setDictionary(PrefKey::appPasteKeys,
+                         AppPasteKeys::chosen(prefs_.object(PrefKey::appPasteKeys), appId, keys));
+    log("paste keys for " + appId + " -> " + rawValue(keys));
+    reloadAppKeys();
 }
 
 void SettingsModel::chooseEngine(CleanupEngine engine) {

@@ -9,6 +9,7 @@
 #include "Dictation/keys/APIKeyStore.h"
 #include "Dictation/platform/LoginItem.h"
 #include "Dictation/settings/SettingsController.h"
+#include "DictationKit/AppPasteKeys.h"
 #include "DictationKit/BubbleStyle.h"
 #include "DictationKit/Dispatch.h"
 #include "DictationKit/Observable.h"
@@ -67,6 +68,9 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     Observable<std::int64_t> restoreRDP{0};
     Observable<bool> restoreClipboardRDP{false};
     Observable<bool> refocusRDP{false};
+    // The applications pasted into recently, then the others the user chose keys for, each with
+    // the user's choice.
+    Observable<std::vector<AppPasteKeys::Row>> appKeys;
 
     // --- Changes (nothing happens when the value is the one held) ----------------------
     void setKeyInput(const std::string& text);
@@ -92,6 +96,10 @@ class SettingsModel : public std::enable_shared_from_this<SettingsModel> {
     void setRestoreRDP(std::int64_t ms);
     void setRestoreClipboardRDP(bool on);
     void setRefocusRDP(bool on);
+    // The paste keys for one application; auto_ leaves them to the application table.
+    void setAppKeys(const std::string& appId, PasteKeys keys);
+    // Reads the applications pasted into again (a paste while the window is open adds one).
+    void reloadAppKeys();
 
     // The cleanup pickers, which edit the controller's own fields.
     void chooseEngine(CleanupEngine engine);

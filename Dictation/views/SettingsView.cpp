@@ -17,6 +17,7 @@
 
 #include "Dictation/base/Preferences.h"
 #include "Dictation/views/APIKeyField.h"
+#include "Dictation/views/AppKeysList.h"
 #include "Dictation/views/DelayRow.h"
 #include "Dictation/views/ViewStyle.h"
 #include "Dictation/views/VocabularyView.h"
@@ -433,6 +434,15 @@ QWidget* SettingsView::pasteSection() {
     restoreLocal_->setObjectName(QStringLiteral("restoreLocal"));
     form->addRow(QStringLiteral("Restore delay"), restoreLocal_);
 
+    form->addRow(subheadline("Paste keys per application", box));
+    form->addRow(secondaryCaption(box,
+                                  "The applications Talvex pasted into recently. Where the "
+                                  "text does not arrive, choose the keys that paste there."));
+    appKeys_ = new AppKeysList(
+        [this](const std::string& appId, PasteKeys keys) { model_->setAppKeys(appId, keys); }, box);
+    appKeys_->setObjectName(QStringLiteral("appKeys"));
+    form->addRow(appKeys_);
+
     form->addRow(subheadline("Remote Desktop", box));
     form->addRow(
         secondaryCaption(box, std::string(PlatformWords::here().remoteDesktopClients) + "."));
@@ -497,6 +507,7 @@ void SettingsView::observe() {
         watch(m.restoreRDP, paste),
         watch(m.restoreClipboardRDP, paste),
         watch(m.refocusRDP, paste),
+        watch(m.appKeys, paste),
         watch(controller_.status(), general),
         watch(controller_.engine(), cleanup),
         watch(controller_.cloudProvider(),
@@ -510,11 +521,14 @@ void SettingsView::observe() {
     subscriptions_.assign(std::make_move_iterator(std::begin(watches)),
                           std::make_move_iterator(std::end(watches)));
     // A consent given in a dialog changes the "isn't confirmed yet" line. The consent keys are
-    // written on the main thread, where this view lives. So are the models' measured costs, which
-    // a dictation finished while the window is open changes.
+    // written on the main thread, where this view lives. So are the models' measured costs and
+    // the applications pasted into, which a dictation finished while the window is open changes.
     consentWatch_ = m.prefs().observe([this](const std::string& key) {
         if (key == PrefKey::modelCosts) {
             refreshModels();
+        }
+        if (key == PrefKey::recentPasteApps) {
+            model_->reloadAppKeys();
         }
         for (const CleanupEngine engine : cloudProviders) {
             if (key == CloudConsent::prefKey(engine)) {
@@ -645,6 +659,7 @@ void SettingsView::refreshPaste() {
     // A stored "cmd" posts Ctrl+V, as the Ctrl+V entry does.
     const PasteKeys keys = m.rdpKeys.get() == PasteKeys::cmd ? PasteKeys::ctrl : m.rdpKeys.get();
     select(*rdpKeys_, qt(rawValue(keys)));
+    appKeys_->setRows(m.appKeys.get());
     check(*restoreClipboardRDP_, m.restoreClipboardRDP.get());
     check(*refocusRDP_, m.refocusRDP.get());
 }

@@ -14,6 +14,7 @@
 #include "DictationKit/Subscription.h"
 
 class APIKeyField;
+class AppKeysList;
 class DelayRow;
 class QButtonGroup;
 class QCheckBox;
@@ -121,6 +122,7 @@ class SettingsView final : public QWidget {
     // Advanced: paste
     DelayRow* pasteLocal_ = nullptr;
     DelayRow* restoreLocal_ = nullptr;
+    AppKeysList* appKeys_ = nullptr;
     DelayRow* restoreRDP_ = nullptr;
     QComboBox* rdpKeys_ = nullptr;
     QCheckBox* restoreClipboardRDP_ = nullptr;

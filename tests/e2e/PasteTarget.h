@@ -19,13 +19,16 @@
 //   terminalFile a terminal whose shell, in raw mode, writes every byte it receives to a file
 //   pagePost     a browser page served by the session's HTTP server whose text area posts its
 //                value back to that server on every change
-enum class ReadBack { savedFile, terminalFile, pagePost };
+//   writesFile   an editor told on its command line to write its file on every change and to
+//                create "@READY" once it has set that up
+enum class ReadBack { savedFile, terminalFile, pagePost, writesFile };
 
 struct PasteTargetSpec {
     // A name for the test (letters and digits).
     std::string name;
     // The command line; "@FILE" (the file the text is read from), "@HOME" (the application's
-    // own home folder) and "@URL" (the page) are replaced.
+    // own home folder), "@URL" (the page) and "@READY" (the file it creates once it takes text)
+    // are replaced.
     std::vector<std::string> argv;
     // The class (WM_CLASS) of its window, as `xdotool search --class` matches it.
     std::string windowClass;
@@ -60,7 +63,7 @@ class PasteTarget {
             std::filesystem::create_directories(file.parent_path());
             std::ofstream(file) << text;
         }
-        if (spec_.readBack == ReadBack::savedFile) {
+        if (spec_.readBack == ReadBack::savedFile || spec_.readBack == ReadBack::writesFile) {
             std::ofstream(file()).flush();
         }
         if (spec_.readBack == ReadBack::pagePost) {
@@ -71,6 +74,7 @@ class PasteTarget {
             replace(arg, "@FILE", file().string());
             replace(arg, "@HOME", home().string());
             replace(arg, "@URL", session_.http().url(page));
+            replace(arg, "@READY", ready().string());
             argv.push_back(arg);
         }
         process_ = std::make_unique<Process>(argv, env(), (dir() / "out.txt").string(),
@@ -140,6 +144,7 @@ class PasteTarget {
     std::filesystem::path home() const { return dir() / "home"; }
     std::filesystem::path runtime() const { return dir() / "run"; }
     std::filesystem::path file() const { return dir() / "text.txt"; }
+    std::filesystem::path ready() const { return dir() / "ready"; }
 
     std::map<std::string, std::string> env() const {
         auto e = session_.x().env();
@@ -209,6 +214,8 @@ post('/notes/ready', '');
                 return std::filesystem::exists(file());
             case ReadBack::pagePost:
                 return !posts(page + "/ready").empty();
+            case ReadBack::writesFile:
+                return std::filesystem::exists(ready());
         }
         return false;
     }

@@ -132,6 +132,32 @@ TEST(MenuContent, AWayOutDirectlyUnderTheStatusThatNeedsItOnly) {
     }
 }
 
+// After a paste into an application whose keys nobody knew, a row under the status opens the
+// settings where its paste keys are set; the status itself stays as it was.
+TEST(MenuContent, ThePasteKeysRowFollowsAPasteIntoAnApplicationWithoutKnownKeys) {
+    MenuState state = ready();
+    state.pasteKeysApp = "org.example.Notes";
+    auto rows = menuRows(state);
+    EXPECT_EQ(titles(rows),
+              (std::vector<std::string>{
+                  "Ready", "Nothing pasted in org.example.Notes? Set its paste keys\u2026", "---",
+                  "Cleanup", "Report a cleanup problem\u2026", "---", "Settings\u2026",
+                  "Permissions\u2026", "Open Log", "---", "Quit Talvex"}));
+    EXPECT_TRUE(rows[1].enabled);
+    EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openSettings);
+
+    // Under a denied microphone it comes after the way out of that.
+    state.status = Status{Status::Kind::microphoneDenied};
+    rows = menuRows(state);
+    EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openMicrophoneSettings);
+    EXPECT_EQ(rows[2].title, "Nothing pasted in org.example.Notes? Set its paste keys\u2026");
+
+    state.pasteKeysApp.clear();
+    for (const auto& row : menuRows(state)) {
+        EXPECT_EQ(row.title.find("paste keys"), std::string::npos) << row.title;
+    }
+}
+
 TEST(MenuContent, PasteRawInsteadOnlyAfterACleanedDictation) {
     MenuState state = ready();
     const auto without = titles(menuRows(state));

@@ -747,6 +747,77 @@ TEST_F(Controller, ClipboardThatCannotBeWrittenShowsItsOwnNoticeForFourSeconds) 
     EXPECT_FALSE(preview->bubbleWindow.visible);
 }
 
+// A paste into an application whose keys nobody knows (not the user, the paste-keys setting nor
+// the application table) names that application for the menu's paste-keys row; the status stays
+// "Ready", with no notice, sound or bubble. Any other paste, or one that did not post the keys,
+// names none.
+TEST_F(Controller, APasteIntoAnApplicationWithoutKnownKeysNamesItForTheMenu) {
+    const struct {
+        const char* name;
+        std::optional<std::string> appId;
+        const char* setting;
+        nlohmann::json choices;
+        PasteOutcome outcome;
+        const char* named;
+    } cases[] = {
+        {"unknown keys", "org.example.Notes", "auto", nullptr, PasteOutcome::pasted,
+         "org.example.Notes"},
+        {"a terminal of the table", "XTerm", "auto", nullptr, PasteOutcome::pasted, ""},
+        {"an editor of the table", "Emacs", "auto", nullptr, PasteOutcome::pasted, ""},
+        {"a Remote Desktop client", "xfreerdp", "auto", nullptr, PasteOutcome::pasted, ""},
+        {"the user's choice",
+         "org.example.Notes",
+         "auto",
+         {{"org.example.notes", "ctrl"}},
+         PasteOutcome::pasted,
+         ""},
+        {"an automatic entry",
+         "org.example.Notes",
+         "auto",
+         {{"org.example.notes", "auto"}},
+         PasteOutcome::pasted,
+         "org.example.Notes"},
+        {"a setting for every target", "org.example.Notes", "ctrlShift", nullptr,
+         PasteOutcome::pasted, ""},
+        {"the focus moved", "org.example.Notes", "auto", nullptr, PasteOutcome::focusMoved, ""},
+        {"no clipboard", "org.example.Notes", "auto", nullptr, PasteOutcome::clipboardFailed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        prefs->setString(PrefKey::rdpPasteKeys, c.setting);
+        if (c.choices.is_object()) {
+            prefs->setDictionary(PrefKey::appPasteKeys, c.choices);
+        }
+        workspace->setFrontmost(FocusTarget{4242, c.appId});
+        paster->outcome = c.outcome;
+        dictate("hello world");
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_EQ(app->pasteKeysApp.get(), c.named);
+        if (c.outcome == PasteOutcome::pasted) {
+            EXPECT_EQ(statusText(app->status.get()), "Ready");
+            EXPECT_EQ(app->notice.get(), "");
+            EXPECT_EQ(std::count(sounds->played.begin(), sounds->played.end(), "refusal"), 0);
+        }
+    }
+}
+
+// The row belongs to the last paste: the next one, wherever it goes, names its own application
+// or none.
+TEST_F(Controller, TheNextPasteReplacesTheNamedApplication) {
+    workspace->setFrontmost(FocusTarget{4242, "org.example.Notes"});
+    dictate("one");
+    EXPECT_EQ(app->pasteKeysApp.get(), "org.example.Notes");
+    paster->completeAtOnce = false;
+    workspace->setFrontmost(FocusTarget{4243, "XTerm"});
+    transcriber->enqueue(heard("two"));
+    hold(1000);
+    transcribe();
+    EXPECT_EQ(app->pasteKeysApp.get(), "") << "gone while the next paste is under way";
+    paster->complete(PasteOutcome::pasted);
+    EXPECT_EQ(app->pasteKeysApp.get(), "");
+}
+
 TEST_F(Controller, NoFrontmostApplicationAtKeyUpCopies) {
     workspace->setFrontmost(std::nullopt);
     dictate("hello world");

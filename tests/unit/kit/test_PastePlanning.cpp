@@ -6,13 +6,13 @@
 
 #include "DictationKit/FocusTarget.h"
 #include "DictationKit/KeyStep.h"
+#include "DictationKit/PasteApps.h"
 #include "DictationKit/PasteChord.h"
 #include "DictationKit/PasteFocus.h"
 #include "DictationKit/PasteKeys.h"
 #include "DictationKit/PasteMethod.h"
 #include "DictationKit/PasteSteps.h"
 #include "DictationKit/PasteTiming.h"
-#include "DictationKit/TerminalApps.h"
 
 using std::nullopt;
 using std::optional;
@@ -91,7 +91,7 @@ TEST(PasteKeys, StoredTextsRoundTripAndUnknownTextsGiveNothing) {
     }
 }
 
-TEST(TerminalApps, KnownTerminalsByClassOrAppIdInAnyCase) {
+TEST(PasteApps, KnownTerminalsAndEditorsByClassOrAppIdInAnyCase) {
     const std::vector<std::pair<optional<string>, optional<PasteMethod>>> cases{
         {"Xfce4-terminal", PasteMethod::ctrlShiftV},
         {"Gnome-terminal", PasteMethod::ctrlShiftV},
@@ -117,6 +117,16 @@ TEST(TerminalApps, KnownTerminalsByClassOrAppIdInAnyCase) {
         {"UXTerm", PasteMethod::shiftInsert},
         {"URxvt", PasteMethod::shiftInsert},
         {"rxvt", PasteMethod::shiftInsert},
+        // X11 classes and Wayland app ids of GNU Emacs and Vim's GUI
+        {"Emacs", PasteMethod::shiftInsert},
+        {"emacs", PasteMethod::shiftInsert},
+        {"Gvim", PasteMethod::shiftInsert},
+        {"gvim", PasteMethod::shiftInsert},
+        {"GVIM", PasteMethod::shiftInsert},
+        {"vim", nullopt},
+        {"emacsclient", nullopt},
+        {"org.gnu.emacs", nullopt},
+        {"Emacs ", nullopt},
         {"Mousepad", nullopt},
         {"org.gnome.TextEditor", nullopt},
         {"xfce4-terminal ", nullopt},
@@ -125,7 +135,7 @@ TEST(TerminalApps, KnownTerminalsByClassOrAppIdInAnyCase) {
         {nullopt, nullopt},
     };
     for (const auto& [id, method] : cases) {
-        EXPECT_EQ(TerminalApps::pasteMethod(id), method) << id.value_or("<absent>");
+        EXPECT_EQ(PasteApps::pasteMethod(id), method) << id.value_or("<absent>");
     }
 }
 
@@ -146,6 +156,9 @@ TEST(PasteMethod, AutoChoosesByTargetAndAnyOtherSettingAppliesEverywhere) {
         {"com.microsoft.rdc.macos", PasteKeys::auto_, PasteMethod::ctrlV},
         {vte, PasteKeys::auto_, PasteMethod::ctrlShiftV},
         {xterm, PasteKeys::auto_, PasteMethod::shiftInsert},
+        {"Emacs", PasteKeys::auto_, PasteMethod::shiftInsert},
+        {"gvim", PasteKeys::auto_, PasteMethod::shiftInsert},
+        {"Emacs", PasteKeys::ctrl, PasteMethod::ctrlV},
         {editor, PasteKeys::cmd, PasteMethod::cmdV},
         {rdp, PasteKeys::cmd, PasteMethod::cmdV},
         {vte, PasteKeys::cmd, PasteMethod::cmdV},
@@ -165,6 +178,59 @@ TEST(PasteMethod, AutoChoosesByTargetAndAnyOtherSettingAppliesEverywhere) {
         EXPECT_EQ(pasteMethod(c.id, c.setting), c.method);
         EXPECT_EQ(pastesPrimary(pasteMethod(c.id, c.setting)),
                   c.method == PasteMethod::shiftInsert);
+    }
+}
+
+// The user's choice for the focused application comes first, then a paste-keys setting other
+// than auto, then the table; only an application none of them knows gets the ordinary chord
+// "from nowhere".
+TEST(PastePlan, TheUsersChoiceComesBeforeTheSettingAndTheTable) {
+    const AppKeyChoices choices{{"xterm", PasteKeys::ctrlShift},
+                                {"org.gnome.gedit", PasteKeys::shiftInsert},
+                                {"xfreerdp", PasteKeys::cmd},
+                                {"mousepad", PasteKeys::ctrl},
+                                {"kitty", PasteKeys::auto_}};
+    using From = PasteKeysFrom;
+    const struct {
+        optional<string> id;
+        PasteKeys setting;
+        PastePlan plan;
+    } cases[] = {
+        {"XTerm", PasteKeys::auto_, {PasteMethod::ctrlShiftV, From::user}},
+        {"xterm", PasteKeys::shiftInsert, {PasteMethod::ctrlShiftV, From::user}},
+        {"org.gnome.gedit", PasteKeys::auto_, {PasteMethod::shiftInsert, From::user}},
+        {"Org.Gnome.Gedit", PasteKeys::ctrl, {PasteMethod::shiftInsert, From::user}},
+        {"xfreerdp", PasteKeys::auto_, {PasteMethod::cmdV, From::user}},
+        {"Mousepad", PasteKeys::auto_, {PasteMethod::ctrlV, From::user}},
+        // An auto entry is no choice: the table answers.
+        {"kitty", PasteKeys::auto_, {PasteMethod::ctrlShiftV, From::table}},
+        {"Emacs", PasteKeys::auto_, {PasteMethod::shiftInsert, From::table}},
+        {"Emacs", PasteKeys::ctrlShift, {PasteMethod::ctrlShiftV, From::setting}},
+        {"org.remmina.Remmina", PasteKeys::auto_, {PasteMethod::ctrlV, From::table}},
+        {"org.kde.kate", PasteKeys::auto_, {PasteMethod::cmdV, From::ordinary}},
+        {"org.kde.kate", PasteKeys::cmd, {PasteMethod::cmdV, From::setting}},
+        {nullopt, PasteKeys::auto_, {PasteMethod::cmdV, From::ordinary}},
+        {"", PasteKeys::auto_, {PasteMethod::cmdV, From::ordinary}},
+        {"xterm ", PasteKeys::auto_, {PasteMethod::cmdV, From::ordinary}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.value_or("<absent>") + " " + rawValue(c.setting));
+        EXPECT_EQ(pastePlan(c.id, c.setting, choices), c.plan);
+        // Without choices, the same as the method of the setting and the table.
+        EXPECT_EQ(pastePlan(c.id, c.setting, {}).method, pasteMethod(c.id, c.setting));
+    }
+}
+
+TEST(PastePlan, EverySettingButAutoStandsForOneMethodAndBack) {
+    EXPECT_EQ(methodOf(PasteKeys::auto_), nullopt);
+    for (const PasteKeys keys : allCases<PasteKeys>) {
+        if (const auto method = methodOf(keys)) {
+            EXPECT_EQ(keysOf(*method), keys) << rawValue(keys);
+        }
+    }
+    for (const PasteMethod method : {PasteMethod::cmdV, PasteMethod::ctrlV, PasteMethod::ctrlShiftV,
+                                     PasteMethod::shiftInsert}) {
+        EXPECT_EQ(methodOf(keysOf(method)), method);
     }
 }
 

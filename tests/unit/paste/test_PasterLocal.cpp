@@ -26,6 +26,7 @@ TEST(PasteNotes, TextsOfThePasteLog) {
               "the previous clipboard didn't answer (reading text/html); not restored");
     EXPECT_EQ(PasteNotes::app("org.kde.kate"), "app=org.kde.kate");
     EXPECT_EQ(PasteNotes::app(""), "app=unknown");
+    EXPECT_EQ(PasteNotes::app("Emacs", true), "app=Emacs (the user's keys)");
     EXPECT_EQ(PasteNotes::rdpLine({PasteMethod::ctrlV,
                                    0,
                                    "UTF8_STRING",
@@ -35,10 +36,11 @@ TEST(PasteNotes, TextsOfThePasteLog) {
                                    0,
                                    Source::early,
                                    "org.kde.krdc",
+                                   true,
                                    {{"pre", 1, 0}, {"chord", 30, 0}}}),
               "paste rdp=true keys=ctrl+v hotkey-wait=0ms types=UTF8_STRING (promised) "
               "chord=150ms after write at 151ms restore=skipped saved=0 item(s) prev=early "
-              "app=org.kde.krdc steps pre=1 chord=30 total=31ms");
+              "app=org.kde.krdc (the user's keys) steps pre=1 chord=30 total=31ms");
     EXPECT_EQ(PasteNotes::localLine({PasteMethod::ctrlShiftV,
                                      70,
                                      "UTF8_STRING",
@@ -48,6 +50,7 @@ TEST(PasteNotes, TextsOfThePasteLog) {
                                      2,
                                      Source::cache,
                                      "",
+                                     false,
                                      {{"chord", 40, 0}}}),
               "paste rdp=false keys=ctrl+shift+v hotkey-wait=70ms types=UTF8_STRING "
               "pasteDelay=50 restoreDelay=300 restore=on saved=2 item(s) prev=cache app=unknown "

@@ -78,6 +78,50 @@ TEST_F(PasterTerminalTest, TheChordFollowsTheTargetAndTheSetting) {
     }
 }
 
+// The keys the user chose for an application come before the table and the paste-keys setting;
+// the paste line says so, and every paste puts its application first in the recent list.
+TEST_F(PasterTerminalTest, TheUsersChoiceForAnApplicationComesFirst) {
+    prefs.setDictionary(PrefKey::appPasteKeys,
+                        {{"xterm", "ctrlShift"}, {"ORG.EXAMPLE.EDITOR", "shiftInsert"}});
+    const struct {
+        std::int32_t pid;
+        const char* setting;
+        PasteMethod method;
+        const char* app;
+    } cases[] = {
+        {xtermPid, "auto", PasteMethod::ctrlShiftV, "app=XTerm (the user's keys) "},
+        {xtermPid, "cmd", PasteMethod::ctrlShiftV, "app=XTerm (the user's keys) "},
+        {editorPid, "ctrl", PasteMethod::shiftInsert, "app=org.example.Editor (the user's keys) "},
+        {vtePid, "auto", PasteMethod::ctrlShiftV, "app=Xfce4-terminal steps "},
+        {vtePid, "shiftInsert", PasteMethod::shiftInsert, "app=Xfce4-terminal steps "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pid) + " " + c.setting);
+        logs.clear();
+        const auto postedBefore = postedSteps().size();
+        prefs.setString(PrefKey::rdpPasteKeys, c.setting);
+        pasteInto(c.pid, "text");
+        advance(1000);
+        EXPECT_EQ(result, PasteOutcome::pasted);
+        const auto posted = postedSteps();
+        EXPECT_EQ(std::vector<KeyStep>(posted.begin() + static_cast<std::ptrdiff_t>(postedBefore),
+                                       posted.end()),
+                  PasteChord::steps(c.method));
+        const auto pasted = line("paste rdp=false");
+        EXPECT_NE(pasted.find(c.app), std::string::npos) << pasted;
+        const auto recent = prefs.object(PrefKey::recentPasteApps);
+        ASSERT_TRUE(recent && recent->is_array() && !recent->empty());
+        EXPECT_EQ(recent->front(),
+                  (PreferenceStore::Value{{"app", workspace->frontmostApplication()->appId.value()},
+                                          {"keys", rawValue(keysOf(c.method))}}));
+    }
+    // Newest first, each application once.
+    const auto recent = prefs.object(PrefKey::recentPasteApps).value();
+    ASSERT_EQ(recent.size(), 3U);
+    EXPECT_EQ(recent[1]["app"], "org.example.Editor");
+    EXPECT_EQ(recent[2]["app"], "XTerm");
+}
+
 TEST_F(PasterTerminalTest, ThePrimarySelectionHoldsTheTextForTheKeysAndComesBack) {
     const struct {
         const char* name;

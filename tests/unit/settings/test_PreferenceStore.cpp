@@ -72,18 +72,21 @@ TEST_F(PreferenceStoreTest, RegisteredValuesAnswerUntilTheUserSetsTheKeyAndAreNe
 
 TEST_F(PreferenceStoreTest, EveryTypeSurvivesAReload) {
     const json stamps = {{"base.en", "1:2:3"}, {"tiny", "4:5:6"}};
+    const json recent = json::array({{{"app", "Emacs"}, {"keys", "shiftInsert"}}});
     {
         PreferenceStore store(file);
         store.setBoolean("b", true);
         store.setInteger("i", -9'000'000'000'000);
         store.setString("s", "Grüße \"quoted\"\n");
         store.setDictionary("d", stamps);
+        store.setArray("a", recent);
     }
     PreferenceStore again(file);
     EXPECT_EQ(again.optionalBoolean("b"), true);
     EXPECT_EQ(again.integer("i"), -9'000'000'000'000);
     EXPECT_EQ(again.string("s"), "Grüße \"quoted\"\n");
     EXPECT_EQ(again.dictionary("d"), stamps);
+    EXPECT_EQ(again.object("a"), recent);
 }
 
 TEST_F(PreferenceStoreTest, AValueOfTheWrongTypeReadsAsAbsent) {
@@ -216,10 +219,14 @@ TEST_F(PreferenceStoreTest, TextThatIsNotUtf8IsSavedWithoutThrowing) {
     EXPECT_TRUE(saved["model"].is_string());
 }
 
-TEST_F(PreferenceStoreTest, NonObjectDictionaryIsIgnored) {
+TEST_F(PreferenceStoreTest, NonObjectDictionaryAndNonArrayListAreIgnored) {
     PreferenceStore store(file);
     store.setDictionary("d", json::array({1}));
     EXPECT_EQ(store.object("d"), std::nullopt);
+    for (const json& notAList : {json::object(), json("[]"), json(1), json(nullptr)}) {
+        store.setArray("a", notAList);
+        EXPECT_EQ(store.object("a"), std::nullopt) << notAList.dump();
+    }
 }
 
 TEST_F(PreferenceStoreTest, ArraysAreKeptAndOnlyArraysAreTaken) {

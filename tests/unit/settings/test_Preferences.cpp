@@ -39,10 +39,11 @@ TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) 
     for (const auto& [key, value] : registered) {
         EXPECT_EQ(store.object(key), value) << key;
     }
-    for (const char* key : {"writeModeEnabled", "writeHotkeyCode", "cleanupEngine", "cloudProvider",
-                            "rawMode", "providerChosen", "claudeConfirmed", "openaiConfirmed",
-                            "onDeviceNoticeShown", "onboardingAPIKeyDone", "onboardingHotkeysDone",
-                            "model", "modelStamps", "modelCosts", "cleanupModel", "speechDevice"}) {
+    for (const char* key :
+         {"writeModeEnabled", "writeHotkeyCode", "cleanupEngine", "cloudProvider", "rawMode",
+          "providerChosen", "claudeConfirmed", "openaiConfirmed", "onDeviceNoticeShown",
+          "onboardingAPIKeyDone", "onboardingHotkeysDone", "model", "modelStamps", "modelCosts",
+          "cleanupModel", "speechDevice", "appPasteKeys", "recentPasteApps"}) {
         EXPECT_EQ(store.object(key), std::nullopt) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(store.file()));

@@ -106,6 +106,49 @@ TEST_F(SettingsModelTest, StartsFromThePreferencesWithTheDelaysShownAtTheirFloor
     EXPECT_TRUE(controller->calls.empty()) << "opening the window asks nothing of the controller";
 }
 
+// The paste keys per application: the rows are the recent applications and those chosen for;
+// a choice is stored under the application's id in lower case, "Automatic" removes it, and a
+// paste into another application shows once the list is read again.
+TEST_F(SettingsModelTest, PasteKeysPerApplicationAreListedAndStoredById) {
+    using Row = AppPasteKeys::Row;
+    prefs.setArray(PrefKey::recentPasteApps,
+                   nlohmann::json::parse(R"([{"app": "Emacs", "keys": "shiftInsert"},
+                                             {"app": "Mousepad", "keys": "cmd"}])"));
+    prefs.setDictionary(PrefKey::appPasteKeys, {{"xterm", "ctrlShift"}});
+    auto model = make();
+    EXPECT_EQ(model->appKeys.get(),
+              (std::vector<Row>{
+                  {"Emacs", PasteMethod::shiftInsert, PasteMethod::shiftInsert, PasteKeys::auto_},
+                  {"Mousepad", PasteMethod::cmdV, PasteMethod::cmdV, PasteKeys::auto_},
+                  {"xterm", std::nullopt, PasteMethod::shiftInsert, PasteKeys::ctrlShift},
+              }));
+
+    model->setAppKeys("Mousepad", PasteKeys::shiftInsert);
+    EXPECT_EQ(onDisk(PrefKey::appPasteKeys),
+              (nlohmann::json{{"mousepad", "shiftInsert"}, {"xterm", "ctrlShift"}}));
+    EXPECT_EQ(model->appKeys.get()[1].choice, PasteKeys::shiftInsert);
+    EXPECT_EQ(logs.lines(), Lines{"paste keys for Mousepad -> shiftInsert"});
+    EXPECT_EQ(storedPastePlan(prefs, "Mousepad"),
+              (PastePlan{PasteMethod::shiftInsert, PasteKeysFrom::user}));
+
+    model->setAppKeys("xterm", PasteKeys::auto_);
+    EXPECT_EQ(onDisk(PrefKey::appPasteKeys), (nlohmann::json{{"mousepad", "shiftInsert"}}));
+    EXPECT_EQ(model->appKeys.get().size(), 2U) << "neither recent nor chosen: not listed";
+    EXPECT_EQ(storedPastePlan(prefs, "XTerm"),
+              (PastePlan{PasteMethod::shiftInsert, PasteKeysFrom::table}));
+
+    prefs.setArray(PrefKey::recentPasteApps,
+                   nlohmann::json::parse(R"([{"app": "Gvim", "keys": "shiftInsert"}])"));
+    EXPECT_EQ(model->appKeys.get().size(), 2U) << "read once, until asked again";
+    model->reloadAppKeys();
+    EXPECT_EQ(model->appKeys.get(),
+              (std::vector<Row>{
+                  {"Gvim", PasteMethod::shiftInsert, PasteMethod::shiftInsert, PasteKeys::auto_},
+                  {"mousepad", std::nullopt, PasteMethod::cmdV, PasteKeys::shiftInsert},
+              }));
+    EXPECT_TRUE(controller->calls.empty());
+}
+
 TEST_F(SettingsModelTest, EachPlainSettingIsStoredUnderItsKey) {
     auto model = make();
     struct Case {

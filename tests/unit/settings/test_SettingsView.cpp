@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -504,6 +505,51 @@ TEST_F(SettingsViewTest, ThePasteKeysPickerShowsTheStoredSetting) {
         open();
         EXPECT_EQ(selected("rdpKeys"), entry) << stored;
     }
+}
+
+// The applications pasted into recently, each with a picker of its paste keys: choosing stores
+// the choice by application id at once; a paste while the window is open adds its application.
+TEST_F(SettingsViewTest, EachRecentApplicationHasItsPasteKeysPicker) {
+    prefs.setArray(PrefKey::recentPasteApps,
+                   nlohmann::json::parse(R"([{"app": "Emacs", "keys": "shiftInsert"},
+                                             {"app": "org.example.Notes", "keys": "cmd"}])"));
+    prefs.setDictionary(PrefKey::appPasteKeys, {{"notesterm", "shiftInsert"}});
+    open();
+    EXPECT_TRUE(hasLabel("Paste keys per application"));
+    EXPECT_TRUE(hasLabel("Emacs (last: Shift+Insert)"));
+    EXPECT_TRUE(hasLabel("org.example.Notes (last: Ctrl+V)"));
+    EXPECT_TRUE(hasLabel("notesterm")) << "chosen for, not pasted into recently";
+    EXPECT_FALSE(find<QLabel>("appKeysEmpty").isVisible());
+    EXPECT_EQ(entries(find<QComboBox>("appKeys-Emacs")),
+              (Texts{"Automatic (Shift+Insert)", "Ctrl+V", "Ctrl+Shift+V", "Shift+Insert"}));
+    EXPECT_EQ(selected("appKeys-Emacs"), "Automatic (Shift+Insert)");
+    EXPECT_EQ(selected("appKeys-org.example.Notes"), "Automatic (Ctrl+V)");
+    EXPECT_EQ(selected("appKeys-notesterm"), "Shift+Insert");
+
+    choose("appKeys-org.example.Notes", "Ctrl+Shift+V");
+    EXPECT_EQ(prefs.dictionary(PrefKey::appPasteKeys),
+              (nlohmann::json{{"notesterm", "shiftInsert"}, {"org.example.notes", "ctrlShift"}}));
+    EXPECT_EQ(selected("appKeys-org.example.Notes"), "Ctrl+Shift+V");
+    choose("appKeys-notesterm", "Automatic (Ctrl+V)");
+    EXPECT_EQ(prefs.dictionary(PrefKey::appPasteKeys),
+              (nlohmann::json{{"org.example.notes", "ctrlShift"}}));
+
+    // A paste while the window is open: its application comes first.
+    prefs.setArray(PrefKey::recentPasteApps,
+                   nlohmann::json::parse(R"([{"app": "Gvim", "keys": "shiftInsert"},
+                                             {"app": "Emacs", "keys": "shiftInsert"},
+                                             {"app": "org.example.Notes", "keys": "ctrlShift"}])"));
+    EXPECT_TRUE(hasLabel("Gvim (last: Shift+Insert)"));
+    EXPECT_TRUE(hasLabel("org.example.Notes (last: Ctrl+Shift+V)"));
+    EXPECT_FALSE(hasLabel("notesterm")) << "no choice and not recent: gone";
+    EXPECT_EQ(selected("appKeys-org.example.Notes"), "Ctrl+Shift+V");
+}
+
+TEST_F(SettingsViewTest, WithoutApplicationsTheListSaysWhatWillShow) {
+    open();
+    EXPECT_TRUE(find<QLabel>("appKeysEmpty").isVisible());
+    EXPECT_EQ(label("appKeysEmpty"), "The applications Talvex pastes into show here.");
+    EXPECT_TRUE(view->findChildren<QComboBox*>(QRegularExpression("^appKeys-")).isEmpty());
 }
 
 }  // namespace

@@ -1,33 +1,29 @@
-#include "DictationKit/TerminalApps.h"
+#include "DictationKit/PasteApps.h"
 
 #include <algorithm>
 
-namespace TerminalApps {
+namespace PasteApps {
 
-namespace {
-
-// Application ids are ASCII; other bytes pass unchanged.
-std::string lowered(std::string text) {
+std::string key(std::string_view appId) {
+    std::string text(appId);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     });
     return text;
 }
 
-}  // namespace
-
 std::optional<PasteMethod> pasteMethod(const std::optional<std::string>& appId) {
     if (!appId) {
         return std::nullopt;
     }
-    const std::string id = lowered(*appId);
+    const std::string id = key(*appId);
     if (ctrlShiftV.contains(id)) {
         return PasteMethod::ctrlShiftV;
     }
-    if (shiftInsert.contains(id)) {
+    if (shiftInsert.contains(id) || editors.contains(id)) {
         return PasteMethod::shiftInsert;
     }
     return std::nullopt;
 }
 
-}  // namespace TerminalApps
+}  // namespace PasteApps
