@@ -70,6 +70,13 @@ class WatchedTranscriber final : public Transcriber {
         ended.raise();
         return result;
     }
+    WhisperResult transcribeFinal(const std::vector<float>& samples, const std::string& language,
+                                  const std::shared_ptr<AbortFlag>& stop) override {
+        started.raise();
+        WhisperResult result = inner_->transcribeFinal(samples, language, stop);
+        ended.raise();
+        return result;
+    }
     Signal started;
     Signal ended;
 

@@ -1,5 +1,6 @@
 #include "Dictation/base/Preferences.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -22,6 +23,18 @@ PreferenceSpec delay(const std::string& name, std::int64_t answer, std::int64_t 
                      std::optional<std::int64_t> by = std::nullopt) {
     return {name, answer, lowest, highest, by};
 }
+
+// A number held between `lowest` and `highest`, with its default and stepper step.
+PreferenceSpec bounded(const std::string& name, std::int64_t answer, std::int64_t lowest,
+                       std::int64_t highest, std::int64_t by) {
+    return {name, answer, lowest, highest, by};
+}
+
+// A stuck key would otherwise record until memory runs out (10 minutes of 16 kHz floats are
+// 38 MB); an hour is the most anyone dictates in one go.
+constexpr std::int64_t recordingCapDefault = 10;
+constexpr std::int64_t recordingCapFloor = 1;
+constexpr std::int64_t recordingCapCeiling = 60;
 
 }  // namespace
 
@@ -57,6 +70,8 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::modelStamps),
         key(PrefKey::modelCosts),
         key(PrefKey::cleanupModel),
+        bounded(PrefKey::recordingCapMinutes, recordingCapDefault, recordingCapFloor,
+                recordingCapCeiling, 1),
         key(std::string(PrefKey::speechDevice)),
     };
     return table;
@@ -103,6 +118,12 @@ BubbleStyle storedBubbleStyle(const PreferenceStore& store) {
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store) {
     const auto text = store.string(PrefKey::rdpPasteKeys);
     return (text ? fromRaw<PasteKeys>(*text) : std::nullopt).value_or(PasteKeys::auto_);
+}
+
+std::int64_t recordingCapMinutes(const PreferenceStore& store) {
+    const PreferenceSpec& spec = preferenceSpec(PrefKey::recordingCapMinutes);
+    return std::clamp(store.integer(PrefKey::recordingCapMinutes), spec.floor.value(),
+                      spec.ceiling.value());
 }
 
 PasteTiming localPasteTiming(const PreferenceStore& store) {

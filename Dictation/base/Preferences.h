@@ -46,14 +46,16 @@ inline constexpr const char* modelStamps = "modelStamps";
 inline constexpr const char* modelCosts = "modelCosts";
 // The id of the chosen on-device cleanup model.
 inline constexpr const char* cleanupModel = "cleanupModel";
+// The longest a recording runs, in minutes; at the cap it stops and is transcribed.
+inline constexpr const char* recordingCapMinutes = "recordingCapMinutes";
 // "cpu" keeps the speech models off the GPU; anything else, or nothing, lets a GPU device run them.
 inline constexpr std::string_view speechDevice = SpeechDeviceChoice::preferenceKey;
 }  // namespace PrefKey
 
 // What the application knows of one preference besides its key: the value answered while the
 // user never set it (none: the store's own answer, false, 0 or nothing) and, for a delay in
-// milliseconds, the lowest value a paste uses (`floor`) and the highest value (`ceiling`) and
-// the `step` of its stepper in the settings.
+// milliseconds or another bounded number, the lowest value used (`floor`), the highest value
+// (`ceiling`) and the `step` of its stepper in the settings.
 struct PreferenceSpec {
     std::string name;
     std::optional<PreferenceStore::Value> default_;
@@ -84,6 +86,9 @@ BubbleStyle storedBubbleStyle(const PreferenceStore& store);
 
 // "rdpPasteKeys": exactly one of the PasteKeys texts; anything else, or nothing, is auto.
 PasteKeys storedRDPPasteKeys(const PreferenceStore& store);
+
+// The recording cap in minutes: the stored value held within the table's floor and ceiling.
+std::int64_t recordingCapMinutes(const PreferenceStore& store);
 
 // The delays a paste uses, each raised to its floor. The stored values stay as the user typed.
 PasteTiming localPasteTiming(const PreferenceStore& store);

@@ -29,6 +29,7 @@
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteRefusal.h"
 
+class AbortFlag;
 class AudioRecorder;
 class PreferenceStore;
 class Transcriber;
@@ -105,13 +106,21 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     // The key code of the key that started the current or last recording.
     std::int64_t currentHotkeyCode() const;
 
-    // Installs the six callbacks on the two monitors; each holds the controller weakly.
+    // Installs the callbacks on the two monitors (down, up, cancel; Escape on the dictation
+    // key's); each holds the controller weakly.
     void installHotkeyCallbacks();
+
+    // A transcription can be cancelled once it has run this long. A cancel sooner is ignored: a
+    // short one ends by itself, and a quick Escape is more likely meant for the application.
+    static constexpr std::int64_t cancellableAfterMs = 3000;
 
     // --- Operations (main thread) -----------------------------------------------------
     void startRecording(HotkeyMode mode);
     void stopRecording();
     void cancelRecording();
+    // Stops the final transcription under way once it has run `cancellableAfterMs`: nothing is
+    // pasted, the status goes back to Ready with the "Transcription cancelled" notice.
+    void cancelTranscription();
     void pasteRawInstead();
     // Ends an attempt: hides the bubble, clears `busy`, sets the status, runs the deferred skip
     // note and cloud confirmation.
@@ -140,7 +149,20 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     Paster& paster() { return *paster_; }
 
   private:
+    // The final transcription under way: its stop flag and when it was queued.
+    struct Transcription {
+        std::shared_ptr<AbortFlag> stop;
+        std::int64_t startMs = 0;
+    };
+
     explicit DictationController(Services services);
+
+    // A key down: starts a recording, or in toggle use stops the transcription under way.
+    void keyDown(HotkeyMode mode);
+    // Ends recording `id` before its key was let go (the cap, a lost microphone): the clip so
+    // far is transcribed as usual and `text` is shown as a notice.
+    void endRecordingEarly(std::uint64_t id, const std::string& line, const std::string& text);
+    void cancelCap();
 
     void transcribed(const std::string& text, HotkeyMode jobMode);
     // Stores what the final transcription of `audioSeconds` took on `model`, per second of audio.
@@ -170,4 +192,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     std::shared_ptr<APIKeyCache> keys_;
     std::shared_ptr<OnDeviceService> onDevice_;
     std::shared_ptr<CleanupProviders> providers_;
+    // Counts recordings, so that a late cap or lost-microphone event ends only its own.
+    std::uint64_t recordingId_ = 0;
+    std::shared_ptr<WorkItem> capTimer_;
+    std::optional<Transcription> transcription_;
+    // The status a notice shown during a dictation replaced; it comes back when the notice ends.
+    Status beneathNotice_{Status::Kind::ready};
 };

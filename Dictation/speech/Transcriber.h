@@ -30,6 +30,11 @@ class Transcriber {
     // by preview runs only (reduced context and token budget, stops early once raised).
     virtual WhisperResult transcribe(const std::vector<float>& samples, const std::string& language,
                                      const std::shared_ptr<AbortFlag>& abort) = 0;
+    // A final run (full context and budget, the final transcription's threads) that ends early
+    // once `stop` is raised: the result is then empty and `aborted`.
+    virtual WhisperResult transcribeFinal(const std::vector<float>& samples,
+                                          const std::string& language,
+                                          const std::shared_ptr<AbortFlag>& stop) = 0;
 };
 
 // Loads a model file into a transcriber; nothing when the file cannot be loaded.

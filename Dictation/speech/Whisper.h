@@ -41,8 +41,14 @@ class Whisper final : public Transcriber {
 
     Result transcribe(const std::vector<float>& samples, const std::string& language,
                       const std::shared_ptr<AbortFlag>& abort) override;
+    Result transcribeFinal(const std::vector<float>& samples, const std::string& language,
+                           const std::shared_ptr<AbortFlag>& stop) override;
 
   private:
+    // One run; `flag` (none: a run that cannot be stopped) ends it early once raised.
+    Result run(const std::vector<float>& samples, const std::string& language,
+               const AbortFlag* flag, bool preview);
+
     struct Free {
         void operator()(whisper_context* context) const;
     };

@@ -49,12 +49,14 @@ whisper_full_params make(const char* language, int nThreads) {
     return p;
 }
 
-void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits,
-                AbortWatch& watch) {
+void addAbort(whisper_full_params& params, AbortWatch& watch) {
     params.encoder_begin_callback = encoderBegin;
     params.encoder_begin_callback_user_data = &watch;
     params.abort_callback = abortNow;
     params.abort_callback_user_data = &watch;
+}
+
+void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits) {
     params.audio_ctx = limits.audioCtx;
     params.max_tokens = limits.maxTokens;
     params.temperature_inc = 0.0f;

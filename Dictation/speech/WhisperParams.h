@@ -34,8 +34,10 @@ int threads(const SpeechThreads::Counts& counts, bool preview);
 // suppression, no-speech threshold 0.6, nothing printed by whisper.cpp.
 whisper_full_params make(const char* language, int nThreads);
 
-// A preview run: stops when the flag is raised (before the encoder or at the next check),
-// with a reduced encoder context and token budget and no temperature fallback.
-void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits, AbortWatch& watch);
+// A run that stops when the watched flag is raised (before the encoder or at the next check).
+void addAbort(whisper_full_params& params, AbortWatch& watch);
+
+// A preview run: a reduced encoder context and token budget and no temperature fallback.
+void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits);
 
 }  // namespace WhisperParams

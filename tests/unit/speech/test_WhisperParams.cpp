@@ -39,7 +39,7 @@ struct PreviewCase {
     int maxTokens;
 };
 
-TEST(WhisperParams, PreviewRunsFollowTheFlagWithLimitsFromTheClipLength) {
+TEST(WhisperParams, PreviewRunsHaveLimitsFromTheClipLength) {
     for (const auto& c :
          {PreviewCase{1.0, 768, 8}, PreviewCase{20.0, 1050, 160}, PreviewCase{40.0, 1500, 224},
           PreviewCase{0.05, 768, 8}, PreviewCase{14.37, 769, 115}}) {
@@ -49,20 +49,24 @@ TEST(WhisperParams, PreviewRunsFollowTheFlagWithLimitsFromTheClipLength) {
         EXPECT_EQ(limits.maxTokens, c.maxTokens) << c.seconds << " s";
 
         whisper_full_params p = WhisperParams::make("en", 2);
-        AbortFlag flag;
-        AbortWatch watch(flag);
-        WhisperParams::addPreview(p, limits, watch);
+        WhisperParams::addPreview(p, limits);
         EXPECT_EQ(p.audio_ctx, c.audioCtx);
         EXPECT_EQ(p.max_tokens, c.maxTokens);
         EXPECT_FLOAT_EQ(p.temperature_inc, 0.0f);
     }
 }
 
+// The same callbacks stop a preview run and a final run the user cancelled; a final run keeps
+// the library's context, token budget and temperature fallback.
 TEST(WhisperParams, CallbacksReadTheFlagAndRememberARefusedEncoder) {
     whisper_full_params p = WhisperParams::make("en", 2);
     AbortFlag flag;
     AbortWatch watch(flag);
-    WhisperParams::addPreview(p, WhisperParams::previewLimits(16000), watch);
+    WhisperParams::addAbort(p, watch);
+    const whisper_full_params defaults = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    EXPECT_EQ(p.audio_ctx, defaults.audio_ctx);
+    EXPECT_EQ(p.max_tokens, defaults.max_tokens);
+    EXPECT_FLOAT_EQ(p.temperature_inc, defaults.temperature_inc);
     ASSERT_NE(p.encoder_begin_callback, nullptr);
     ASSERT_NE(p.abort_callback, nullptr);
 
