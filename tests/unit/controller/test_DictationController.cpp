@@ -1198,7 +1198,8 @@ TEST_F(Controller, ACancelAfterTheRunEndedStillPastesNothing) {
 // Escape outside a transcription (recording, cleaning up, idle) does nothing.
 TEST_F(Controller, OnlyATranscriptionRunningLongEnoughIsCancelled) {
     hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
-    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_TRUE(logs.lines().empty());
 
     hold(1000);
     main.advance(1000);
@@ -1215,11 +1216,14 @@ TEST_F(Controller, OnlyATranscriptionRunningLongEnoughIsCancelled) {
     ASSERT_NE(call.stop, nullptr);
     EXPECT_FALSE(call.stop->value());
 
-    // While recording, Escape cancels the recording (as any other key) and no transcription.
-    hotkey->onDown();
+    // While the key is held, Escape cancels the recording (as any other key) and no transcription.
+    hotkeyTaps.flagsChanged(61, 0x80040);
+    ASSERT_TRUE(app->isRecording);
     main.advance(5000);
     hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    hotkeyTaps.flagsChanged(61, 0x100);
     EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(whisperQueue->pending(), 0u);
     EXPECT_EQ(statusText(app->status.get()), "Ready");
     EXPECT_EQ(app->notice.get(), "");
 
