@@ -1231,6 +1231,7 @@ TEST_F(Controller, OnlyATranscriptionRunningLongEnoughIsCancelled) {
     app->engine = CleanupEngine::claude;
     confirm(CleanupEngine::claude);
     providers->cleanup->holdAnswers();
+    transcriber->enqueue(heard("more words"));
     hold(1000);
     transcribe();
     ASSERT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
