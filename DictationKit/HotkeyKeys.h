@@ -22,6 +22,8 @@ struct Key {
 inline constexpr std::int64_t rightAlt = 61;
 inline constexpr std::int64_t rightSuper = 54;
 inline constexpr std::int64_t fnGlobe = 63;
+// Escape: never a hotkey, but watched to stop a transcription.
+inline constexpr std::int64_t escape = 53;
 
 // The keys a user can pick where `words` are the platform's words, in the order the pickers
 // offer them: Fn / Globe only where the platform has that key.

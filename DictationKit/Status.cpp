@@ -61,6 +61,11 @@ std::string fixedText(Status::Kind kind) {
 
 }  // namespace
 
+std::string Status::recordingCappedNotice(std::int64_t minutes) {
+    return "Recording stopped at " + std::to_string(minutes) +
+           (minutes == 1 ? " minute" : " minutes");
+}
+
 std::string statusText(const Status& status) {
     if (status.kind == Status::Kind::notice) {
         return status.notice;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,6 +56,12 @@ struct Status {
     // The notice of a paste that could not write the clipboard.
     static inline const std::string clipboardFailedNotice =
         "Could not use the clipboard: nothing pasted";
+    // The notice of a recording ended by the length cap of `minutes` minutes.
+    static std::string recordingCappedNotice(std::int64_t minutes);
+    // The notice of a recording whose microphone went away or failed.
+    static inline const std::string microphoneDisconnectedNotice = "Microphone disconnected";
+    // The notice of a transcription the user stopped.
+    static inline const std::string transcriptionCancelledNotice = "Transcription cancelled";
 
     Kind kind = Kind::starting;
     // The whole percentage downloaded (downloadingModel), absent until the first progress.

@@ -73,6 +73,13 @@ class WatchedTranscriber final : public Transcriber {
     std::size_t setVocabulary(const std::vector<std::string>& terms) override {
         return inner_->setVocabulary(terms);
     }
+    WhisperResult transcribeFinal(const std::vector<float>& samples, const std::string& language,
+                                  const std::shared_ptr<AbortFlag>& stop) override {
+        started.raise();
+        WhisperResult result = inner_->transcribeFinal(samples, language, stop);
+        ended.raise();
+        return result;
+    }
     Signal started;
     Signal ended;
 

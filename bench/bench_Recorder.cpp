@@ -32,7 +32,7 @@ void BM_RecorderAppend(benchmark::State& state) {
     Recorder recorder(input);
     const std::vector<float> buffer(1365, 0.25f);
     int seconds = 0;
-    recorder.start();
+    recorder.start({});
     for (auto _ : state) {
         // One second of audio.
         for (std::size_t done = 0; done < 16000; done += buffer.size()) {
@@ -41,7 +41,7 @@ void BM_RecorderAppend(benchmark::State& state) {
         if (++seconds == 60) {
             state.PauseTiming();
             recorder.stop();
-            recorder.start();
+            recorder.start({});
             seconds = 0;
             state.ResumeTiming();
         }
@@ -89,7 +89,7 @@ void BM_PulseAudioCapture(benchmark::State& state) {
     double clientNs = 0;
     double serverNs = 0;
     for (auto _ : state) {
-        recorder.start();
+        recorder.start({});
         const auto client0 = cpuNs(::getpid(), "audio");
         const auto server0 = cpuNs(server.pid(), "");
         std::thread writer([&] { server.writePipe(audio); });

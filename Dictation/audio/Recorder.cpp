@@ -16,7 +16,7 @@ std::uint32_t Recorder::bufferFrames(double sampleRate) {
     return static_cast<std::uint32_t>(std::clamp(frames, 1.0, double{tapFrames} * 16));
 }
 
-void Recorder::start() {
+void Recorder::start(Lost lost) {
     // A capture still running (start without stop) ends before the clip is emptied.
     engine_->stop();
     {
@@ -29,8 +29,9 @@ void Recorder::start() {
     }
     std::weak_ptr<Clip> weak = clip_;
     try {
-        engine_->start(targetFormat, bufferFrames(hardware.sampleRate),
-                       [weak](std::span<const float> samples) { append(weak, samples); });
+        engine_->start(
+            targetFormat, bufferFrames(hardware.sampleRate),
+            [weak](std::span<const float> samples) { append(weak, samples); }, std::move(lost));
     } catch (...) {
         engine_->stop();
         throw;
@@ -40,7 +41,7 @@ void Recorder::start() {
 std::vector<float> Recorder::stop() {
     engine_->stop();
     std::lock_guard guard(clip_->lock);
-    return clip_->samples;
+    return std::exchange(clip_->samples, {});
 }
 
 std::vector<float> Recorder::tail(std::size_t count) const {

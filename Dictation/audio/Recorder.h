@@ -12,7 +12,8 @@
 #include "Dictation/platform/AudioInput.h"
 
 // Records the default microphone as one clip of 16 kHz mono float samples. The input's thread
-// appends each buffer under the lock; start, stop and tail run on other threads.
+// appends each buffer under the lock; start, stop and tail run on other threads. The clip is
+// held once: stop moves it out.
 class Recorder final : public AudioRecorder {
   public:
     // The format of every clip: 32-bit float, 16 kHz, one channel.
@@ -27,7 +28,7 @@ class Recorder final : public AudioRecorder {
 
     // Throws AudioError "no microphone input" when there is no input; errors of the input
     // itself are passed on unchanged. A failed start leaves an empty clip.
-    void start() override;
+    void start(Lost lost) override;
     std::vector<float> stop() override;
     std::vector<float> tail(std::size_t count) const override;
 

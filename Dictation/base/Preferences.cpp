@@ -1,5 +1,6 @@
 #include "Dictation/base/Preferences.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -23,6 +24,18 @@ PreferenceSpec delay(const std::string& name, std::int64_t answer, std::int64_t 
                      std::optional<std::int64_t> by = std::nullopt) {
     return {name, answer, lowest, highest, by};
 }
+
+// A number held between `lowest` and `highest`, with its default and stepper step.
+PreferenceSpec bounded(const std::string& name, std::int64_t answer, std::int64_t lowest,
+                       std::int64_t highest, std::int64_t by) {
+    return {name, answer, lowest, highest, by};
+}
+
+// A stuck key would otherwise record until memory runs out (10 minutes of 16 kHz floats are
+// 38 MB); an hour is the most anyone dictates in one go.
+constexpr std::int64_t recordingCapDefault = 10;
+constexpr std::int64_t recordingCapFloor = 1;
+constexpr std::int64_t recordingCapCeiling = 60;
 
 }  // namespace
 
@@ -60,6 +73,8 @@ const std::vector<PreferenceSpec>& preferenceSpecs() {
         key(PrefKey::modelStamps),
         key(PrefKey::modelCosts),
         key(PrefKey::cleanupModel),
+        bounded(PrefKey::recordingCapMinutes, recordingCapDefault, recordingCapFloor,
+                recordingCapCeiling, 1),
         key(std::string(PrefKey::speechDevice)),
         key(PrefKey::vocabulary),
         key(PrefKey::replacements),
@@ -152,6 +167,12 @@ AppKeyChoices storedAppPasteKeys(const PreferenceStore& store) {
 
 PastePlan storedPastePlan(const PreferenceStore& store, const std::optional<std::string>& appId) {
     return pastePlan(appId, storedRDPPasteKeys(store), storedAppPasteKeys(store));
+}
+
+std::int64_t recordingCapMinutes(const PreferenceStore& store) {
+    const PreferenceSpec& spec = preferenceSpec(PrefKey::recordingCapMinutes);
+    return std::clamp(store.integer(PrefKey::recordingCapMinutes), spec.floor.value(),
+                      spec.ceiling.value());
 }
 
 PasteTiming localPasteTiming(const PreferenceStore& store) {

@@ -52,6 +52,8 @@ inline constexpr const char* modelStamps = "modelStamps";
 inline constexpr const char* modelCosts = "modelCosts";
 // The id of the chosen on-device cleanup model.
 inline constexpr const char* cleanupModel = "cleanupModel";
+// The longest a recording runs, in minutes; at the cap it stops and is transcribed.
+inline constexpr const char* recordingCapMinutes = "recordingCapMinutes";
 // "cpu" keeps the speech models off the GPU; anything else, or nothing, lets a GPU device run them.
 inline constexpr std::string_view speechDevice = SpeechDeviceChoice::preferenceKey;
 // The words the speech model is told to expect: an array of strings.
@@ -62,8 +64,8 @@ inline constexpr const char* replacements = "replacements";
 
 // What the application knows of one preference besides its key: the value answered while the
 // user never set it (none: the store's own answer, false, 0 or nothing) and, for a delay in
-// milliseconds, the lowest value a paste uses (`floor`) and the highest value (`ceiling`) and
-// the `step` of its stepper in the settings.
+// milliseconds or another bounded number, the lowest value used (`floor`), the highest value
+// (`ceiling`) and the `step` of its stepper in the settings.
 struct PreferenceSpec {
     std::string name;
     std::optional<PreferenceStore::Value> default_;
@@ -110,6 +112,9 @@ AppKeyChoices storedAppPasteKeys(const PreferenceStore& store);
 // The keys for a paste into `appId`: the user's choice for it, else "rdpPasteKeys" when it is not
 // auto, else the application table.
 PastePlan storedPastePlan(const PreferenceStore& store, const std::optional<std::string>& appId);
+
+// The recording cap in minutes: the stored value held within the table's floor and ceiling.
+std::int64_t recordingCapMinutes(const PreferenceStore& store);
 
 // The delays a paste uses, each raised to its floor. The stored values stay as the user typed.
 PasteTiming localPasteTiming(const PreferenceStore& store);

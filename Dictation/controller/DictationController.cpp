@@ -95,11 +95,13 @@ void DictationController::installHotkeyCallbacks() {
         });
     };
     auto down = [weak](HotkeyMode m) {
-        return weakly(weak, [m](DictationController& s) { s.startRecording(m); });
+        return weakly(weak, [m](DictationController& s) { s.keyDown(m); });
     };
     hotkey->onDown = down(HotkeyMode::dictate);
     hotkey->onUp = when(HotkeyMode::dictate, &DictationController::stopRecording);
     hotkey->onCancel = when(HotkeyMode::dictate, &DictationController::cancelRecording);
+    // Both monitors' taps see the same Escape where they see it at all: one is enough.
+    hotkey->onEscape = weakly(weak, [](DictationController& s) { s.cancelTranscription(); });
     writeHotkey->onDown = down(HotkeyMode::write);
     writeHotkey->onUp = when(HotkeyMode::write, &DictationController::stopRecording);
     writeHotkey->onCancel = when(HotkeyMode::write, &DictationController::cancelRecording);
@@ -147,6 +149,9 @@ void DictationController::finish(const Status& next) {
 
 void DictationController::showNotice(const std::string& text) {
     playSound(SoundEvent::refusal);
+    if (status.get().kind != Status::Kind::notice) {
+        beneathNotice_ = status;
+    }
     notice = text;
     status = Status::showing(text);
     bubble().show(text);
@@ -163,7 +168,7 @@ void DictationController::clearNotice(const std::string& text) {
         bubble().hide();
     }
     if (status.get() == Status::showing(text)) {
-        status = readyStatus();
+        status = busy ? beneathNotice_ : readyStatus();
     }
 }
 

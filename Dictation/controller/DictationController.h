@@ -30,6 +30,7 @@
 #include "DictationKit/WriteGate.h"
 #include "DictationKit/WriteRefusal.h"
 
+class AbortFlag;
 class AudioRecorder;
 class PreferenceStore;
 class Transcriber;
@@ -112,17 +113,24 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     // The key code of the key that started the current or last recording.
     std::int64_t currentHotkeyCode() const;
 
-    // Installs the six callbacks on the two monitors; each holds the controller weakly.
+    // Installs the callbacks on the two monitors (down, up, cancel; Escape on the dictation
+    // key's); each holds the controller weakly.
     void installHotkeyCallbacks();
 
     // Hands the stored vocabulary to the loaded transcriber (on the whisper queue) and publishes
     // how many terms were left out; nothing while no model is loaded.
     void applyVocabulary();
+    // A transcription can be cancelled once it has run this long. A cancel sooner is ignored: a
+    // short one ends by itself, and a quick Escape is more likely meant for the application.
+    static constexpr std::int64_t cancellableAfterMs = 3000;
 
     // --- Operations (main thread) -----------------------------------------------------
     void startRecording(HotkeyMode mode);
     void stopRecording();
     void cancelRecording();
+    // Stops the final transcription under way once it has run `cancellableAfterMs`: nothing is
+    // pasted, the status goes back to Ready with the "Transcription cancelled" notice.
+    void cancelTranscription();
     void pasteRawInstead();
     // Ends an attempt: hides the bubble, clears `busy`, sets the status, runs the deferred skip
     // note and cloud confirmation.
@@ -151,7 +159,20 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     Paster& paster() { return *paster_; }
 
   private:
+    // The final transcription under way: its stop flag and when it was queued.
+    struct Transcription {
+        std::shared_ptr<AbortFlag> stop;
+        std::int64_t startMs = 0;
+    };
+
     explicit DictationController(Services services);
+
+    // A key down: starts a recording, or in toggle use stops the transcription under way.
+    void keyDown(HotkeyMode mode);
+    // Ends recording `id` before its key was let go (the cap, a lost microphone): the clip so
+    // far is transcribed as usual and `text` is shown as a notice.
+    void endRecordingEarly(std::uint64_t id, const std::string& line, const std::string& text);
+    void cancelCap();
 
     void transcribed(const std::string& text, HotkeyMode jobMode);
     // Applies the vocabulary again each time it is stored.
@@ -189,4 +210,10 @@ class DictationController : public std::enable_shared_from_this<DictationControl
     std::shared_ptr<OnDeviceService> onDevice_;
     std::shared_ptr<CleanupProviders> providers_;
     Subscription vocabularyWatch_;
+    // Counts recordings, so that a late cap or lost-microphone event ends only its own.
+    std::uint64_t recordingId_ = 0;
+    std::shared_ptr<WorkItem> capTimer_;
+    std::optional<Transcription> transcription_;
+    // The status a notice shown during a dictation replaced; it comes back when the notice ends.
+    Status beneathNotice_{Status::Kind::ready};
 };

@@ -1,4 +1,5 @@
-// Key down, key up and cancel, and the transcription job on the "whisper" queue.
+// Key down, key up and cancel, the recording's early ends (the length cap, a lost microphone), and
+// the transcription job on the "whisper" queue with its cancel.
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
@@ -80,8 +81,14 @@ void DictationController::startRecording(HotkeyMode newMode) {
             return;
         }
     }
+    const std::uint64_t id = ++recordingId_;
     try {
-        recorder->start();
+        recorder->start([weak = weak_from_this(), &main = main_, id] {
+            asyncWeakly(main, weak, [id](DictationController& s) {
+                s.endRecordingEarly(id, "recording stopped: microphone disconnected",
+                                    Status::microphoneDisconnectedNotice);
+            });
+        });
     } catch (...) {
         log("record start failed: " + description(std::current_exception()));
         status = Status{Status::Kind::micUnavailable};
@@ -92,6 +99,13 @@ void DictationController::startRecording(HotkeyMode newMode) {
     playSound(SoundEvent::start);
     pressStart = main_.clock().wallNow();
     isRecording = true;
+    const std::int64_t capMinutes = recordingCapMinutes(prefs_);
+    capTimer_ = afterWeakly(
+        main_, capMinutes * 60 * 1000, weak_from_this(), [id, capMinutes](DictationController& s) {
+            s.endRecordingEarly(
+                id, "recording stopped: cap of " + std::to_string(capMinutes) + " min reached",
+                Status::recordingCappedNotice(capMinutes));
+        });
     if (engine.get() == CleanupEngine::onDevice) {
         const auto last = onDevice_->lastPrewarm();
         if (Warmth::isCold(last ? std::optional(seconds(*last)) : std::nullopt,
@@ -107,10 +121,39 @@ void DictationController::startRecording(HotkeyMode newMode) {
     }
 }
 
+void DictationController::keyDown(HotkeyMode newMode) {
+    // In toggle use (the trigger command) the key pressed again while its words are being
+    // transcribed stops the transcription; a held key pressed then does nothing, as before.
+    const Hotkey& key = newMode == HotkeyMode::write ? *writeHotkey : *hotkey;
+    if (transcription_ && key.triggered()) {
+        cancelTranscription();
+        return;
+    }
+    startRecording(newMode);
+}
+
+void DictationController::cancelCap() {
+    if (capTimer_) {
+        capTimer_->cancel();
+        capTimer_.reset();
+    }
+}
+
+void DictationController::endRecordingEarly(std::uint64_t id, const std::string& line,
+                                            const std::string& text) {
+    if (!isRecording || id != recordingId_) {
+        return;
+    }
+    log(line);
+    stopRecording();
+    showNotice(text);
+}
+
 void DictationController::cancelRecording() {
     if (!isRecording) {
         return;
     }
+    cancelCap();
     preview->stop();
     bubble().hide();
     recorder->stop();
@@ -133,7 +176,9 @@ void DictationController::stopRecording() {
     if (!isRecording) {
         return;
     }
+    cancelCap();
     preview->stop();
+    // The clip is moved from here on: it is held once, by the transcription job.
     std::vector<float> samples = recorder->stop();
     isRecording = false;
     pasteTarget = workspace_->frontmostApplication();
@@ -168,13 +213,21 @@ void DictationController::stopRecording() {
     }
     busy = true;
     status = Status{Status::Kind::transcribing};
+    const auto stop = std::make_shared<AbortFlag>();
+    transcription_ = Transcription{stop, main_.nowMs()};
 
     // The job touches no controller field: it takes what it needs by value.
     whisperQueue->async([weak = weak_from_this(), transcriber = whisper, model = whisperModel,
-                         &main = main_, samples = std::move(samples), clipSeconds, jobMode = mode] {
+                         &main = main_, samples = std::move(samples), clipSeconds, jobMode = mode,
+                         stop] {
         const std::int64_t start = main.nowMs();
-        const WhisperResult result = transcriber->transcribe(samples, "en", nullptr);
+        const WhisperResult result = transcriber->transcribeFinal(samples, "en", stop);
         const std::int64_t tookMs = main.nowMs() - start;
+        if (result.aborted) {
+            log(formatted("transcribe audio=%.2fs took=%dms stopped: cancelled", clipSeconds,
+                          static_cast<int>(tookMs)));
+            return;
+        }
         log(formatted("transcribe audio=%.2fs took=%dms no_speech=%.2f..%.2f chars=%d", clipSeconds,
                       static_cast<int>(tookMs), static_cast<double>(result.minNoSpeech),
                       static_cast<double>(result.noSpeech),
@@ -185,9 +238,30 @@ void DictationController::stopRecording() {
         }
         asyncWeakly(main, weak,
                     [text = dropped ? std::string() : result.text, jobMode, model, tookMs,
-                     clipSeconds](DictationController& s) {
+                     clipSeconds, stop](DictationController& s) {
+                        // Cancelled after the run ended: the attempt ended with the cancel.
+                        if (stop->value()) {
+                            return;
+                        }
+                        s.transcription_.reset();
                         s.recordSpeechCost(model, tookMs, clipSeconds);
                         s.transcribed(text, jobMode);
                     });
     });
+}
+
+void DictationController::cancelTranscription() {
+    if (!transcription_) {
+        return;
+    }
+    const std::int64_t ranMs = main_.nowMs() - transcription_->startMs;
+    if (ranMs < cancellableAfterMs) {
+        log(formatted("cancel ignored: the transcription ran %dms", static_cast<int>(ranMs)));
+        return;
+    }
+    transcription_->stop->raise();
+    transcription_.reset();
+    log(formatted("transcription cancelled after %dms", static_cast<int>(ranMs)));
+    finish({Status::Kind::ready});
+    showNotice(Status::transcriptionCancelledNotice);
 }

@@ -109,6 +109,10 @@ TapVerdict Hotkey::handle(const KeyEvent& event) {
         (event.type == KeyEventType::flagsChanged || event.type == KeyEventType::keyDown)) {
         cancel();
     }
+    if (event.type == KeyEventType::keyDown && event.keyCode == HotkeyKeys::escape) {
+        const Callback callback = onEscape;
+        callback();
+    }
     return TapVerdict::pass;
 }
 

@@ -13,7 +13,8 @@ class PreferenceStore;
 class WorkItem;
 
 // Watches the whole session's keyboard for one key held on its own and turns its holds into
-// three callbacks: down (start), up (stop) and cancel (another key went down during the hold).
+// three callbacks: down (start), up (stop) and cancel (another key went down during the hold),
+// and tells of every press of Escape.
 // The key's own events are swallowed, except for the keys other programs need as ordinary
 // modifiers (HotkeyPassThrough), which pass and count as a hold only after 250 ms.
 // Everything runs on the main thread; so do the callbacks. Owners install callbacks that hold
@@ -36,6 +37,9 @@ class Hotkey {
     Callback onUp = [] {};
     // Another key went down during the hold, after onDown.
     Callback onCancel = [] {};
+    // Escape went down (after onCancel when it ends a hold). Only taps that see every key (X11)
+    // tell of it.
+    Callback onEscape = [] {};
 
     std::int64_t keyCode() const { return keyCode_; }
     // Changeable at any time; the next event uses the new code.
@@ -56,6 +60,8 @@ class Hotkey {
     // Whether the desktop lets a tap watch keys at all (else only trigger() moves the key).
     bool watchable() const { return taps_.watchesKeys(); }
     bool isDown() const { return isDown_; }
+    // The current hold was begun by the trigger command.
+    bool triggered() const { return triggered_; }
     bool active() const { return active_; }
 
     // "Right Option", "F13", … or "key " + the code.

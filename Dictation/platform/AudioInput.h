@@ -24,6 +24,9 @@ class AudioInput {
     // Receives the samples of one buffer (interleaved, in the capture format). Called on the
     // input's thread, never for two buffers at once.
     using Sink = std::function<void(std::span<const float> samples)>;
+    // Told once, on the input's thread, when the capture ends by itself: the source went away or
+    // failed, or the server did. No buffer follows; stop() is still the owner's to call.
+    using Lost = std::function<void()>;
 
     virtual ~AudioInput() = default;
 
@@ -33,10 +36,14 @@ class AudioInput {
 
     // Starts capturing the default input converted to `format`, in buffers of about
     // `framesPerBuffer` frames; the conversion runs continuously for the whole capture.
+    // The capture stays on the source it started on: when that source goes, `lost` is told
+    // rather than another source (a speakers' monitor) recorded.
     // Throws AudioInputError when the capture cannot start (nothing is left running then).
-    virtual void start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink) = 0;
+    virtual void start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink,
+                       Lost lost) = 0;
 
-    // Ends the capture. When it returns, `sink` is not called again and has been released.
+    // Ends the capture. When it returns, neither `sink` nor `lost` is called again and both have
+    // been released.
     // Safe to call when nothing runs.
     virtual void stop() = 0;
 };

@@ -2,8 +2,9 @@
 
 #include <mutex>
 
-// Stops a preview transcription: shared between the preview, which raises it, and the
-// transcription it started, which only reads it. Once raised it stays raised.
+// Stops a transcription: shared between the one that raises it (the preview, or the controller
+// when the user cancels) and the transcription it started, which only reads it. Once raised it
+// stays raised.
 class AbortFlag {
   public:
     void raise() {

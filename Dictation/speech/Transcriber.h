@@ -35,6 +35,11 @@ class Transcriber {
     // lists `terms` from the first, cut to what the model's prompt holds. Answers how many terms
     // were left out. Empty `terms`: runs without a prompt.
     virtual std::size_t setVocabulary(const std::vector<std::string>& terms) = 0;
+    // A final run (full context and budget, the final transcription's threads) that ends early
+    // once `stop` is raised: the result is then empty and `aborted`.
+    virtual WhisperResult transcribeFinal(const std::vector<float>& samples,
+                                          const std::string& language,
+                                          const std::shared_ptr<AbortFlag>& stop) = 0;
 };
 
 // Loads a model file into a transcriber; nothing when the file cannot be loaded.

@@ -75,26 +75,39 @@ void Whisper::Free::operator()(whisper_context* context) const {
 
 Whisper::Result Whisper::transcribe(const std::vector<float>& samples, const std::string& language,
                                     const std::shared_ptr<AbortFlag>& abort) {
+    return run(samples, language, abort.get(), abort != nullptr);
+}
+
+Whisper::Result Whisper::transcribeFinal(const std::vector<float>& samples,
+                                         const std::string& language,
+                                         const std::shared_ptr<AbortFlag>& stop) {
+    return run(samples, language, stop.get(), false);
+}
+
+Whisper::Result Whisper::run(const std::vector<float>& samples, const std::string& language,
+                             const AbortFlag* flag, bool preview) {
     // An empty clip would make whisper.cpp run on the features left from the previous clip.
     if (samples.empty()) {
         return WhisperSegments::result({});
     }
     if (samples.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return failed(abort && abort->value());
+        return failed(flag != nullptr && flag->value());
     }
     const auto repaired = WhisperAudio::repaired(samples);
     const std::vector<float>& audio = repaired ? *repaired : samples;
 
     std::optional<AbortWatch> watch;
-    if (abort) {
-        watch.emplace(*abort);
+    if (flag != nullptr) {
+        watch.emplace(*flag);
     }
-    const whisper_full_params params = WhisperParams::forRun(
-        language.c_str(), threads_, prompt_, audio.size(), watch ? &*watch : nullptr);
+    const whisper_full_params params =
+        WhisperParams::forRun(language.c_str(), threads_, prompt_, audio.size(),
+                              preview ? WhisperParams::Run::preview : WhisperParams::Run::final,
+                              watch ? &*watch : nullptr);
     const int rc =
         whisper_full(context_.get(), params, audio.data(), static_cast<int>(audio.size()));
     if (rc != 0 || (watch && watch->refused)) {
-        return failed(abort && abort->value());
+        return failed(flag != nullptr && flag->value());
     }
     std::vector<WhisperSegment> segments;
     const int count = whisper_full_n_segments(context_.get());

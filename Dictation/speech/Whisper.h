@@ -53,8 +53,14 @@ class Whisper final : public Transcriber {
     // The most prompt tokens whisper.cpp keeps before the start token (half the text context,
     // less the token that opens the prompt); it drops the first tokens of a longer prompt.
     std::int64_t promptBudget() const;
+    Result transcribeFinal(const std::vector<float>& samples, const std::string& language,
+                           const std::shared_ptr<AbortFlag>& stop) override;
 
   private:
+    // One run; `flag` (none: a run that cannot be stopped) ends it early once raised.
+    Result run(const std::vector<float>& samples, const std::string& language,
+               const AbortFlag* flag, bool preview);
+
     struct Free {
         void operator()(whisper_context* context) const;
     };

@@ -49,12 +49,19 @@ whisper_full_params make(const char* language, int nThreads) {
     return p;
 }
 
-void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits,
-                AbortWatch& watch) {
+void addAbort(whisper_full_params& params, AbortWatch& watch) {
     params.encoder_begin_callback = encoderBegin;
     params.encoder_begin_callback_user_data = &watch;
     params.abort_callback = abortNow;
     params.abort_callback_user_data = &watch;
+}
+
+void addEncoderStop(whisper_full_params& params, AbortWatch& watch) {
+    params.encoder_begin_callback = encoderBegin;
+    params.encoder_begin_callback_user_data = &watch;
+}
+
+void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits) {
     params.audio_ctx = limits.audioCtx;
     params.max_tokens = limits.maxTokens;
     params.temperature_inc = 0.0f;
@@ -65,10 +72,19 @@ void addPrompt(whisper_full_params& params, const std::string& prompt) {
 }
 
 whisper_full_params forRun(const char* language, const SpeechThreads::Counts& threads,
-                           const std::string& prompt, std::size_t sampleCount, AbortWatch* watch) {
-    whisper_full_params params = make(language, WhisperParams::threads(threads, watch != nullptr));
+                           const std::string& prompt, std::size_t sampleCount, Run run,
+                           AbortWatch* watch) {
+    const bool preview = run == Run::preview;
+    whisper_full_params params = make(language, WhisperParams::threads(threads, preview));
     if (watch != nullptr) {
-        addPreview(params, previewLimits(sampleCount), *watch);
+        if (preview) {
+            addAbort(params, *watch);
+        } else {
+            addEncoderStop(params, *watch);
+        }
+    }
+    if (preview) {
+        addPreview(params, previewLimits(sampleCount));
     }
     addPrompt(params, prompt);
     return params;

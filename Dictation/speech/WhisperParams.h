@@ -35,17 +35,27 @@ int threads(const SpeechThreads::Counts& counts, bool preview);
 // suppression, no-speech threshold 0.6, nothing printed by whisper.cpp.
 whisper_full_params make(const char* language, int nThreads);
 
-// A preview run: stops when the flag is raised (before the encoder or at the next check),
-// with a reduced encoder context and token budget and no temperature fallback.
-void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits, AbortWatch& watch);
+// A preview run that stops when the watched flag is raised: before the encoder, and inside the
+// graph's operations (which keeps the matrix products to ggml's own loop, where the flag is asked).
+void addAbort(whisper_full_params& params, AbortWatch& watch);
+
+// A final run the user can cancel: the flag is asked only before each 30-s window's encoder, so
+// the run keeps the faster matrix kernels that a flag asked inside the operations would rule out.
+void addEncoderStop(whisper_full_params& params, AbortWatch& watch);
+
+// A preview run: a reduced encoder context and token budget and no temperature fallback.
+void addPreview(whisper_full_params& params, const WhisperPreviewLimits& limits);
 
 // Tells the run to expect the words of `prompt` (whisper.cpp reads it as text that came before
 // the transcript); an empty prompt leaves the run without one. `prompt` must outlive the run.
 void addPrompt(whisper_full_params& params, const std::string& prompt);
 
-// The parameters of one run on `sampleCount` samples: a final run when `watch` is null, else a
-// preview run stopped by the watched flag; both with `prompt`.
+enum class Run { final, preview };
+
+// The parameters of one run on `sampleCount` samples, with `prompt`: a preview run is stopped by
+// the watched flag inside its operations, a final run with a watch before each window's encoder.
 whisper_full_params forRun(const char* language, const SpeechThreads::Counts& threads,
-                           const std::string& prompt, std::size_t sampleCount, AbortWatch* watch);
+                           const std::string& prompt, std::size_t sampleCount, Run run,
+                           AbortWatch* watch);
 
 }  // namespace WhisperParams

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Dictation/platform/AudioInput.h"
@@ -18,7 +19,8 @@ class FakeAudioInput : public AudioInput {
         return hardware_;
     }
 
-    void start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink) override {
+    void start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink,
+               Lost lost) override {
         std::lock_guard guard(mutex_);
         ++starts_;
         if (startError_) {
@@ -28,12 +30,28 @@ class FakeAudioInput : public AudioInput {
         framesPerBuffer_ = framesPerBuffer;
         sink_ = sink;
         lastSink_ = std::move(sink);
+        lost_ = std::move(lost);
     }
 
     void stop() override {
         std::lock_guard guard(mutex_);
         ++stops_;
         sink_ = nullptr;
+        lost_ = nullptr;
+    }
+
+    // The source goes away mid-capture, as the input's thread reports it: `lost` is told once and
+    // no buffer is delivered after it. False when no capture runs.
+    bool loseSource() {
+        std::lock_guard guard(mutex_);
+        if (!sink_) {
+            return false;
+        }
+        sink_ = nullptr;
+        if (const Lost lost = std::exchange(lost_, nullptr)) {
+            lost();
+        }
+        return true;
     }
 
     // Hands one buffer to the running capture, as the input's thread does; false when none runs.
@@ -91,6 +109,7 @@ class FakeAudioInput : public AudioInput {
     std::uint32_t framesPerBuffer_ = 0;
     Sink sink_;
     Sink lastSink_;
+    Lost lost_;
     int starts_ = 0;
     int stops_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Dictation/audio/AudioError.h"
@@ -12,7 +13,7 @@
 // the microphone "heard" (feed), and reads back how it was driven.
 class FakeRecorder : public AudioRecorder {
   public:
-    void start() override {
+    void start(Lost lost) override {
         std::lock_guard guard(mutex_);
         ++starts_;
         clip_.clear();
@@ -20,13 +21,16 @@ class FakeRecorder : public AudioRecorder {
             std::rethrow_exception(startError_);
         }
         recording_ = true;
+        lost_ = std::move(lost);
     }
 
+    // Hands the clip over, like the real recorder: a second stop returns nothing.
     std::vector<float> stop() override {
         std::lock_guard guard(mutex_);
         ++stops_;
         recording_ = false;
-        return clip_;
+        lost_ = nullptr;
+        return std::exchange(clip_, {});
     }
 
     std::vector<float> tail(std::size_t count) const override {
@@ -41,6 +45,23 @@ class FakeRecorder : public AudioRecorder {
         if (recording_) {
             clip_.insert(clip_.end(), samples.begin(), samples.end());
         }
+    }
+    // The microphone goes away: the capture ends and the recorder tells its owner, as the audio
+    // thread does (the clip so far stays for stop). False when nothing records.
+    bool disconnect() {
+        Lost lost;
+        {
+            std::lock_guard guard(mutex_);
+            if (!recording_) {
+                return false;
+            }
+            recording_ = false;
+            lost = std::exchange(lost_, nullptr);
+        }
+        if (lost) {
+            lost();
+        }
+        return true;
     }
     // Appends `seconds` of a constant value at 16 kHz.
     void feed(double seconds, float value) {
@@ -75,6 +96,7 @@ class FakeRecorder : public AudioRecorder {
     mutable std::mutex mutex_;
     std::vector<float> clip_;
     std::exception_ptr startError_;
+    Lost lost_;
     bool recording_ = false;
     int starts_ = 0;
     int stops_ = 0;

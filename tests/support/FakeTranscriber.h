@@ -19,7 +19,10 @@ class FakeTranscriber final : public Transcriber {
         std::size_t sampleCount = 0;
         std::vector<float> samples;
         std::string language;
+        // A preview run's flag.
         std::shared_ptr<AbortFlag> abort;
+        // A final run's flag (transcribeFinal); none for runs that cannot be stopped.
+        std::shared_ptr<AbortFlag> stop;
     };
 
     // Results handed out in order; once they run out, `fallback` answers.
@@ -40,27 +43,11 @@ class FakeTranscriber final : public Transcriber {
 
     WhisperResult transcribe(const std::vector<float>& samples, const std::string& language,
                              const std::shared_ptr<AbortFlag>& abort) override {
-        Call call{samples.size(), samples, language, abort};
-        std::function<void(const Call&)> during;
-        {
-            std::lock_guard guard(mutex_);
-            calls_.push_back(call);
-            during = during_;
-        }
-        if (during) {
-            during(call);
-        }
-        std::lock_guard guard(mutex_);
-        // Like the real transcriber: a raised flag ends a preview run empty and aborted.
-        if (abort && abort->value()) {
-            return {"", 1.0f, 1.0f, true};
-        }
-        if (queued_.empty()) {
-            return fallback_;
-        }
-        WhisperResult next = std::move(queued_.front());
-        queued_.pop_front();
-        return next;
+        return run({samples.size(), samples, language, abort, nullptr});
+    }
+    WhisperResult transcribeFinal(const std::vector<float>& samples, const std::string& language,
+                                  const std::shared_ptr<AbortFlag>& stop) override {
+        return run({samples.size(), samples, language, nullptr, stop});
     }
 
     // Records the terms; answers `leftOut` for each call.
@@ -88,6 +75,30 @@ class FakeTranscriber final : public Transcriber {
     }
 
   private:
+    WhisperResult run(const Call& call) {
+        std::function<void(const Call&)> during;
+        {
+            std::lock_guard guard(mutex_);
+            calls_.push_back(call);
+            during = during_;
+        }
+        if (during) {
+            during(call);
+        }
+        std::lock_guard guard(mutex_);
+        // Like the real transcriber: a raised flag ends the run empty and aborted.
+        const auto& flag = call.abort ? call.abort : call.stop;
+        if (flag && flag->value()) {
+            return {"", 1.0f, 1.0f, true};
+        }
+        if (queued_.empty()) {
+            return fallback_;
+        }
+        WhisperResult next = std::move(queued_.front());
+        queued_.pop_front();
+        return next;
+    }
+
     mutable std::mutex mutex_;
     std::deque<WhisperResult> queued_;
     WhisperResult fallback_{};

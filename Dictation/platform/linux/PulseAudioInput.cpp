@@ -112,7 +112,8 @@ AudioFormat PulseAudioInput::inputFormat() {
     return query.format;
 }
 
-void PulseAudioInput::start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink) {
+void PulseAudioInput::start(const AudioFormat& format, std::uint32_t framesPerBuffer, Sink sink,
+                            Lost lost) {
     if (mainloop_ == nullptr) {
         throw AudioInputError("the sound server's client could not start");
     }
@@ -131,6 +132,7 @@ void PulseAudioInput::start(const AudioFormat& format, std::uint32_t framesPerBu
         throw AudioInputError(pa_strerror(pa_context_errno(context_)));
     }
     sink_ = std::move(sink);
+    lost_ = std::move(lost);
     pa_stream_set_state_callback(stream_, onStreamState, this);
     pa_stream_set_read_callback(stream_, onRead, this);
 
@@ -139,8 +141,12 @@ void PulseAudioInput::start(const AudioFormat& format, std::uint32_t framesPerBu
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     attr.fragsize = static_cast<std::uint32_t>(framesPerBuffer * pa_frame_size(&spec));
+    // The stream never moves: when its source goes away the server ends it instead of carrying
+    // it over to another source, which may be nothing but the speakers' monitor.
+    const pa_stream_flags_t flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const bool connected =
-        pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) == 0 &&
+        pa_stream_connect_record(stream_, nullptr, &attr, flags) == 0 &&
         waitLocked([this] { return streamSettled(pa_stream_get_state(stream_)); },
                    serverTimeoutMs) &&
         pa_stream_get_state(stream_) == PA_STREAM_READY;
@@ -149,6 +155,7 @@ void PulseAudioInput::start(const AudioFormat& format, std::uint32_t framesPerBu
         stopLocked();
         throw AudioInputError(error);
     }
+    capturing_ = true;
 }
 
 void PulseAudioInput::stop() {
@@ -199,7 +206,9 @@ void PulseAudioInput::stopLocked() {
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }
+    capturing_ = false;
     sink_ = nullptr;
+    lost_ = nullptr;
 }
 
 bool PulseAudioInput::waitLocked(const std::function<bool()>& done, int timeoutMs) {
@@ -268,8 +277,23 @@ void PulseAudioInput::onContextState(pa_context*, void* self) {
     pa_threaded_mainloop_signal(static_cast<PulseAudioInput*>(self)->mainloop_, 0);
 }
 
-void PulseAudioInput::onStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioInput*>(self)->mainloop_, 0);
+void PulseAudioInput::streamChangedLocked(pa_stream* stream) {
+    // Failed: the source was removed (the stream is killed rather than moved), or the connection
+    // broke. Terminated: the server ended the stream. Our own disconnect is never seen here.
+    if (!capturing_ || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        return;
+    }
+    capturing_ = false;
+    sink_ = nullptr;
+    if (const Lost lost = std::exchange(lost_, nullptr)) {
+        lost();
+    }
+}
+
+void PulseAudioInput::onStreamState(pa_stream* stream, void* self) {
+    auto* input = static_cast<PulseAudioInput*>(self);
+    input->streamChangedLocked(stream);
+    pa_threaded_mainloop_signal(input->mainloop_, 0);
 }
 
 void PulseAudioInput::onRead(pa_stream* stream, std::size_t, void* self) {

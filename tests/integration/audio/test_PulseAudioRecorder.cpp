@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -79,7 +80,7 @@ class PulseAudioRecorderTest : public ::testing::Test {
   protected:
     // The monitor delivers silence as soon as the stream runs: wait for the first buffer.
     void startAndWaitForData() {
-        recorder->start();
+        recorder->start({});
         ASSERT_TRUE(waitFor([&] { return !recorder->tail(1).empty(); })) << "no audio arrived";
     }
 
@@ -162,7 +163,7 @@ TEST_F(PulseAudioRecorderTest, PipeInputArrivesSampleForSample) {
         s = static_cast<std::int16_t>(value(random));
     }
     server.usePipe();
-    recorder->start();
+    recorder->start({});
     server.writePipe(input);
     ASSERT_TRUE(waitFor([&] { return recorder->tail(input.size()).size() == input.size(); }));
     const auto clip = recorder->stop();
@@ -174,14 +175,14 @@ TEST_F(PulseAudioRecorderTest, PipeInputArrivesSampleForSample) {
 
 TEST_F(PulseAudioRecorderTest, ServerGoneMeansNoMicrophoneInputUntilItIsBack) {
     server.usePipe();
-    recorder->start();
+    recorder->start({});
     server.writePipe(std::vector<std::int16_t>(1600, 1000));
     ASSERT_TRUE(waitFor([&] { return recorder->tail(1600).size() == 1600; }));
     recorder->stop();
 
     server.stop();
     try {
-        recorder->start();
+        recorder->start({});
         ADD_FAILURE() << "start succeeded without a server";
     } catch (const AudioError& e) {
         EXPECT_EQ(e.errorDescription, "no microphone input");
@@ -191,23 +192,55 @@ TEST_F(PulseAudioRecorderTest, ServerGoneMeansNoMicrophoneInputUntilItIsBack) {
 
     server.restart();
     server.usePipe();
-    recorder->start();
+    recorder->start({});
     server.writePipe(std::vector<std::int16_t>(800, -16384));
     ASSERT_TRUE(waitFor([&] { return recorder->tail(800).size() == 800; }));
     EXPECT_EQ(recorder->stop(), std::vector<float>(800, -0.5f));
 }
 
+// The microphone unplugged mid-clip: the capture ends, the recorder tells its owner once, and
+// stop gives exactly the samples heard before. Where the server rescues streams of a source that
+// goes (it does so by default), it would carry ours over to another source, the speakers' monitor
+// among them: ours must end instead and record nothing more.
+TEST_F(PulseAudioRecorderTest, SourceRemovedMidClipIsToldAndOnlyTheSamplesSoFarAreKept) {
+    server.usePipe();
+    server.pactl({"load-module", "module-rescue-streams"});
+    std::atomic<int> lost{0};
+    recorder->start([&lost] { ++lost; });
+    const std::vector<std::int16_t> heard(4800, 8192);
+    server.writePipe(heard);
+    ASSERT_TRUE(waitFor([&] { return recorder->tail(heard.size()).size() == heard.size(); }));
+    EXPECT_EQ(lost.load(), 0);
+
+    ASSERT_EQ(server.pactl({"unload-module", "module-pipe-source"}), 0);
+    ASSERT_TRUE(waitFor([&] { return lost.load() > 0; })) << "the lost source was not told";
+    // A stream carried over to the monitor would go on delivering its silence.
+    EXPECT_FALSE(waitFor([&] { return recorder->tail(1 << 30).size() > heard.size(); }, 500))
+        << "samples arrived from another source";
+    EXPECT_EQ(recorder->stop(), std::vector<float>(heard.size(), 0.25f));
+    EXPECT_EQ(lost.load(), 1);
+
+    // The next recording takes the default source as it is now.
+    server.usePlayback();
+    startAndWaitForData();
+    EXPECT_FALSE(recorder->stop().empty());
+    EXPECT_EQ(lost.load(), 1);
+}
+
 TEST_F(PulseAudioRecorderTest, ServerDyingOrRecorderGoingWhileRecordingIsSafe) {
     server.usePipe();
-    recorder->start();
+    std::atomic<int> lost{0};
+    recorder->start([&lost] { ++lost; });
     server.writePipe(std::vector<std::int16_t>(3200, 2000));
     ASSERT_TRUE(waitFor([&] { return recorder->tail(3200).size() == 3200; }));
     server.stop();
+    ASSERT_TRUE(waitFor([&] { return lost.load() > 0; })) << "the server's end was not told";
     EXPECT_EQ(recorder->stop().size(), 3200u);
+    EXPECT_EQ(lost.load(), 1);
 
     server.restart();
     server.usePipe();
-    recorder->start();
+    recorder->start({});
     server.writePipe(std::vector<std::int16_t>(1600, 2000));
     recorder.reset();
 }
@@ -218,7 +251,7 @@ TEST(PulseAudioRecorderNoServer, NoServerReachableMeansNoMicrophoneInput) {
     ::setenv("PULSE_SERVER", missing.c_str(), 1);
     Recorder recorder(std::make_shared<PulseAudioInput>());
     try {
-        recorder.start();
+        recorder.start({});
         ADD_FAILURE() << "start succeeded without a server";
     } catch (const AudioError& e) {
         EXPECT_STREQ(e.what(), "no microphone input");
@@ -238,7 +271,7 @@ TEST(PulseAudioRecorderNoServer, NoSourceOrOnlyTheSpeakersMonitorMeansNoMicropho
         }
         Recorder recorder(std::make_shared<PulseAudioInput>());
         try {
-            recorder.start();
+            recorder.start({});
             ADD_FAILURE() << "start succeeded without a microphone";
         } catch (const AudioError& e) {
             EXPECT_STREQ(e.what(), "no microphone input");

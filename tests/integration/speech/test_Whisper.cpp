@@ -248,6 +248,47 @@ TEST_F(WhisperTest, AFlagRaisedPartWayThroughAPreviewRunStopsItAndLeavesTheModel
     EXPECT_FALSE(final.aborted);
 }
 
+// A final run the user cancels: a flag raised before the run ends it at once, one raised part-way
+// through a long run of two windows stops it or lets it finish whole, and a flag that stays down
+// changes nothing (full context and budget: both windows heard, as without a flag).
+TEST_F(WhisperTest, AFinalRunStopsWhenItsFlagIsRaisedAndIsWholeOtherwise) {
+    const auto path = dir_->path() / "base-en-size.bin";
+    WhisperTestModel::write(path, WhisperTestModel::baseEn());
+    const auto whisper = Whisper::load(path, threads);
+    ASSERT_TRUE(whisper);
+    const std::vector<float> clip = SpeechClips::padded(speech_, 35.0);
+    const std::string twice = std::string(phrase) + " " + phrase;
+
+    auto raised = std::make_shared<AbortFlag>();
+    raised->raise();
+    EXPECT_EQ(whisper->transcribeFinal(clip, "en", raised),
+              (Whisper::Result{"", 1.0f, 1.0f, true}));
+
+    int aborted = 0;
+    for (const int raiseAfterMs : {0, 300, 1500}) {
+        auto flag = std::make_shared<AbortFlag>();
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(raiseAfterMs));
+            flag->raise();
+        });
+        const Whisper::Result r = whisper->transcribeFinal(clip, "en", flag);
+        raiser.join();
+        if (r.aborted) {
+            ++aborted;
+            EXPECT_EQ(r, (Whisper::Result{"", 1.0f, 1.0f, true})) << raiseAfterMs;
+        } else {
+            EXPECT_EQ(r.text, twice) << raiseAfterMs;
+        }
+    }
+    EXPECT_GE(aborted, 1);
+
+    const Whisper::Result down =
+        whisper->transcribeFinal(clip, "en", std::make_shared<AbortFlag>());
+    EXPECT_EQ(down, whisper->transcribe(clip, "en", nullptr));
+    EXPECT_EQ(down.text, twice);
+    EXPECT_FALSE(down.aborted);
+}
+
 TEST_F(WhisperTest, ClipsOfEveryLengthAreTranscribedWithTheirSegmentsJoined) {
     const auto whisper = load(englishSpeech_);
     ASSERT_TRUE(whisper);

@@ -33,7 +33,7 @@ TEST_F(RecorderTest, CapturesSixteenKilohertzMonoInBuffersAsLongAsTheHardwareTap
     for (const Case c :
          {Case{48000, 1365}, Case{44100, 1486}, Case{16000, 4096}, Case{8000, 8192}}) {
         input->setHardware({c.hardwareRate, 2});
-        recorder.start();
+        recorder.start({});
         EXPECT_EQ(input->format().sampleRate, 16000) << c.hardwareRate;
         EXPECT_EQ(input->format().channels, 1u) << c.hardwareRate;
         EXPECT_EQ(input->framesPerBuffer(), c.frames) << c.hardwareRate;
@@ -41,27 +41,29 @@ TEST_F(RecorderTest, CapturesSixteenKilohertzMonoInBuffersAsLongAsTheHardwareTap
     }
 }
 
-TEST_F(RecorderTest, StopReturnsEveryBufferSinceStartInOrderAndKeepsTheClip) {
-    recorder.start();
+// The clip is held once: stop hands it over and keeps nothing (a long recording is not held twice
+// while it is transcribed).
+TEST_F(RecorderTest, StopHandsOverEveryBufferSinceStartInOrder) {
+    recorder.start({});
     ASSERT_TRUE(input->deliver(ramp(0, 1365)));
     ASSERT_TRUE(input->deliver(ramp(1365, 1366)));
     ASSERT_TRUE(input->deliver(ramp(2731, 3)));
 
     const auto clip = recorder.stop();
     EXPECT_EQ(clip, ramp(0, 2734));
-    EXPECT_FALSE(input->capturing()) << "the input is stopped before the copy is taken";
+    EXPECT_FALSE(input->capturing()) << "the input is stopped before the clip is taken";
     EXPECT_FALSE(input->deliver(ramp(9, 4))) << "nothing is captured after stop";
 
-    // A second stop is harmless and the clip stays until the next start.
-    EXPECT_EQ(recorder.stop(), clip);
-    EXPECT_EQ(recorder.tail(2), ramp(2732, 2));
-    recorder.start();
+    // A second stop is harmless and finds nothing left.
+    EXPECT_TRUE(recorder.stop().empty());
+    EXPECT_TRUE(recorder.tail(2).empty());
+    recorder.start({});
     EXPECT_TRUE(recorder.tail(10).empty());
     EXPECT_TRUE(recorder.stop().empty());
 }
 
 TEST_F(RecorderTest, TailGivesTheMostRecentSamples) {
-    recorder.start();
+    recorder.start({});
     input->deliver(ramp(0, 10));
     struct Case {
         std::size_t count;
@@ -81,14 +83,14 @@ TEST_F(RecorderTest, NoUsableInputThrowsNoMicrophoneInputAndLeavesAnEmptyClip) {
     for (const AudioFormat format :
          {AudioFormat{0, 2}, AudioFormat{48000, 0}, AudioFormat{-1, 1}, AudioFormat{0, 0}}) {
         input->setHardware({48000, 2});
-        recorder.start();
+        recorder.start({});
         input->deliver(ramp(0, 100));
         recorder.stop();
 
         input->setHardware(format);
         const int startsBefore = input->starts();
         try {
-            recorder.start();
+            recorder.start({});
             ADD_FAILURE() << "start succeeded with rate " << format.sampleRate << ", channels "
                           << format.channels;
         } catch (const AudioError& e) {
@@ -102,13 +104,13 @@ TEST_F(RecorderTest, NoUsableInputThrowsNoMicrophoneInputAndLeavesAnEmptyClip) {
 }
 
 TEST_F(RecorderTest, InputErrorsPassOnUnchangedAndTheNextStartBeginsEmpty) {
-    recorder.start();
+    recorder.start({});
     input->deliver(ramp(0, 50));
     recorder.stop();
 
     input->setStartError("Connection terminated");
     try {
-        recorder.start();
+        recorder.start({});
         ADD_FAILURE() << "start succeeded";
     } catch (const AudioError&) {
         ADD_FAILURE() << "an input error must not become an AudioError";
@@ -119,16 +121,39 @@ TEST_F(RecorderTest, InputErrorsPassOnUnchangedAndTheNextStartBeginsEmpty) {
     EXPECT_TRUE(recorder.stop().empty());
 
     input->setStartError(std::nullopt);
-    recorder.start();
+    recorder.start({});
     EXPECT_TRUE(recorder.tail(100).empty());
     input->deliver(ramp(7, 2));
     EXPECT_EQ(recorder.stop(), ramp(7, 2));
 }
 
+// A source that goes away mid-capture: the owner is told once, from the input's thread, and stop
+// still gives every sample heard before; nothing arrives after. A capture stopped by its owner
+// tells nothing.
+TEST_F(RecorderTest, ALostSourceIsToldOnceAndTheSamplesSoFarStay) {
+    int lost = 0;
+    recorder.start([&lost] { ++lost; });
+    ASSERT_TRUE(input->deliver(ramp(0, 1365)));
+    ASSERT_TRUE(input->deliver(ramp(1365, 100)));
+    ASSERT_TRUE(input->loseSource());
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(input->deliver(ramp(5000, 10)));
+    EXPECT_FALSE(input->loseSource());
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(recorder.tail(2), ramp(1463, 2));
+    EXPECT_EQ(recorder.stop(), ramp(0, 1465));
+
+    recorder.start([&lost] { ++lost; });
+    input->deliver(ramp(0, 10));
+    EXPECT_EQ(recorder.stop(), ramp(0, 10));
+    EXPECT_FALSE(input->loseSource());
+    EXPECT_EQ(lost, 1);
+}
+
 TEST_F(RecorderTest, StartWhileRecordingEndsTheOldCaptureFirst) {
-    recorder.start();
+    recorder.start({});
     input->deliver(ramp(0, 5));
-    recorder.start();
+    recorder.start({});
     EXPECT_GE(input->stops(), 2);
     EXPECT_TRUE(recorder.tail(10).empty());
     input->deliver(ramp(100, 3));
@@ -140,7 +165,7 @@ TEST(RecorderLifetime, DestructionWhileRecordingStopsTheInputAndAStaleBufferIsDr
     AudioInput::Sink stale;
     {
         Recorder recorder(input);
-        recorder.start();
+        recorder.start({});
         input->deliver(ramp(0, 4));
         stale = input->lastSink();
     }
@@ -156,7 +181,7 @@ TEST(RecorderLifetime, DestructionWhileRecordingStopsTheInputAndAStaleBufferIsDr
 TEST(RecorderConcurrency, ReadersSeeWholeBuffersWhileTheInputThreadAppends) {
     auto input = std::make_shared<FakeAudioInput>();
     Recorder recorder(input);
-    recorder.start();
+    recorder.start({});
 
     std::atomic<bool> running{true};
     std::atomic<std::size_t> delivered{0};
@@ -195,17 +220,29 @@ TEST(FakeRecorderDouble, BehavesLikeTheRecorderForTheController) {
     FakeRecorder fake;
     AudioRecorder& recorder = fake;
     fake.failStart(AudioError("no microphone input"));
-    EXPECT_THROW(recorder.start(), AudioError);
+    EXPECT_THROW(recorder.start({}), AudioError);
     EXPECT_FALSE(fake.isRecording());
     fake.succeedStart();
-    recorder.start();
+    recorder.start({});
     fake.feed(0.5, 0.005f);
     EXPECT_EQ(recorder.tail(3), std::vector<float>(3, 0.005f));
     EXPECT_EQ(recorder.stop().size(), 8000u);
     fake.feed(1.0, 0.1f);
-    EXPECT_EQ(recorder.stop().size(), 8000u) << "nothing is heard after stop";
+    EXPECT_TRUE(recorder.stop().empty()) << "nothing is heard after stop, nothing kept";
     EXPECT_EQ(fake.starts(), 2);
     EXPECT_EQ(fake.stops(), 2);
+
+    // A lost microphone: told once, nothing heard after it, the clip so far kept for stop.
+    int lost = 0;
+    recorder.start([&lost] { ++lost; });
+    fake.feed(0.25, 0.1f);
+    EXPECT_TRUE(fake.disconnect());
+    EXPECT_FALSE(fake.disconnect());
+    fake.feed(1.0, 0.1f);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(recorder.stop().size(), 4000u);
+    EXPECT_FALSE(fake.disconnect());
+    EXPECT_EQ(lost, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Dictation/base/PreferenceStore.h"
 #include "Dictation/base/Preferences.h"
 #include "Dictation/controller/DictationController.h"
+#include "DictationKit/HotkeyKeys.h"
 #include "DictationKit/Report.h"
 #include "DictationKit/Write.h"
 #include "DictationKit/WriteGate.h"
@@ -1049,6 +1050,308 @@ TEST_F(WriteMode, FailuresChooseTheirNotice) {
     }
 }
 
+// --- Early ends: the length cap and a lost microphone
+// ---------------------------------------------
+
+constexpr std::int64_t minuteMs = 60 * 1000;
+
+// The cap comes from the preference, held between one minute and an hour; it fires at exactly the
+// cap, the clip is transcribed and pasted as if the key had been let go, and the release that
+// follows does nothing.
+TEST_F(Controller, RecordingStopsAtTheCapAndIsTranscribedAsUsual) {
+    const struct {
+        std::optional<std::int64_t> stored;
+        std::int64_t capMinutes;
+        std::string notice;
+    } cases[] = {
+        {std::nullopt, 10, "Recording stopped at 10 minutes"},
+        {3, 3, "Recording stopped at 3 minutes"},
+        {1, 1, "Recording stopped at 1 minute"},
+        {0, 1, "Recording stopped at 1 minute"},
+        {60, 60, "Recording stopped at 60 minutes"},
+        {90, 60, "Recording stopped at 60 minutes"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.stored) {
+            prefs->setInteger(PrefKey::recordingCapMinutes, *c.stored);
+        }
+        hotkey->onDown();
+        recorder->feed(2.0, 0.1f);
+        main.advance(c.capMinutes * minuteMs - 1);
+        EXPECT_TRUE(app->isRecording) << c.capMinutes;
+        EXPECT_EQ(statusText(app->status.get()), recording) << c.capMinutes;
+        EXPECT_EQ(recorder->stops(), 0) << c.capMinutes;
+
+        sounds->played.clear();
+        main.advance(1);
+        EXPECT_FALSE(app->isRecording) << c.capMinutes;
+        EXPECT_EQ(recorder->stops(), 1) << c.capMinutes;
+        EXPECT_EQ(app->notice.get(), c.notice);
+        EXPECT_EQ(statusText(app->status.get()), c.notice);
+        EXPECT_EQ(preview->bubbleWindow.last(), c.notice);
+        EXPECT_EQ(sounds->played, (Lines{"stop", "refusal"})) << c.capMinutes;
+        EXPECT_TRUE(logs.contains("recording stopped: cap of " + std::to_string(c.capMinutes) +
+                                  " min reached"))
+            << c.capMinutes;
+        EXPECT_TRUE(app->busy);
+        ASSERT_EQ(whisperQueue->pending(), 1u);
+
+        transcriber->enqueue(heard("a very long story"));
+        transcribe();
+        ASSERT_EQ(transcriber->callCount(), 1u);
+        EXPECT_EQ(transcriber->calls()[0].sampleCount, 32000u);
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_EQ(paster->pastes[0].text, "a very long story");
+        EXPECT_EQ(statusText(app->status.get()), "Ready");
+
+        // The key let go afterwards ends nothing more.
+        hotkey->onUp();
+        EXPECT_EQ(recorder->stops(), 1);
+        EXPECT_EQ(whisperQueue->pending(), 0u);
+        TearDown();
+    }
+}
+
+// A recording that ended takes its cap with it: the next recording runs its own full length.
+TEST_F(Controller, TheCapBelongsToOneRecording) {
+    prefs->setInteger(PrefKey::recordingCapMinutes, 2);
+    dictate("first");
+    EXPECT_EQ(main.pendingTimers(), 0u) << "the first recording's cap went with it";
+    main.advance(minuteMs / 2);
+    hotkey->onDown();
+    recorder->feed(1.0, 0.1f);
+    main.advance(2 * minuteMs - 1);
+    EXPECT_TRUE(app->isRecording);
+    EXPECT_EQ(app->notice.get(), "");
+    main.advance(1);
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(app->notice.get(), "Recording stopped at 2 minutes");
+
+    // A cancelled recording, too.
+    transcribe();
+    main.advance(4000);
+    ASSERT_EQ(main.pendingTimers(), 0u);
+    hotkey->onDown();
+    EXPECT_EQ(main.pendingTimers(), 1u);
+    hotkey->onCancel();
+    EXPECT_EQ(main.pendingTimers(), 0u);
+    main.advance(2 * minuteMs);
+    EXPECT_EQ(app->notice.get(), "");
+}
+
+// The notice of an early end lasts its 4 s; a transcription still running then shows again.
+TEST_F(Controller, AfterTheNoticeALongTranscriptionShowsAgain) {
+    prefs->setInteger(PrefKey::recordingCapMinutes, 1);
+    hotkey->onDown();
+    recorder->feed(1.0, 0.1f);
+    main.advance(minuteMs);
+    EXPECT_EQ(statusText(app->status.get()), "Recording stopped at 1 minute");
+    main.advance(4000);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_EQ(statusText(app->status.get()), transcribing);
+    EXPECT_TRUE(preview->bubbleWindow.visible) << "the bubble stays while the dictation runs";
+    transcriber->enqueue(heard("words"));
+    transcribe();
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_FALSE(preview->bubbleWindow.visible);
+}
+
+TEST_F(Controller, MicrophoneGoneEndsTheRecordingAndTheSamplesSoFarAreTranscribed) {
+    for (const HotkeyMode m : {HotkeyMode::dictate, HotkeyMode::write}) {
+        SetUp();
+        confirm(CleanupEngine::claude);
+        keys->keys["anthropic"] = "k";
+        providers->write->answerAtOnce("Written.");
+        keyFor(m).onDown();
+        recorder->feed(1.5, 0.1f);
+        main.advance(1500);
+        ASSERT_TRUE(recorder->disconnect());
+        recorder->feed(1.0, 0.1f);
+        sounds->played.clear();
+        main.runUntilIdle();
+        EXPECT_FALSE(app->isRecording);
+        EXPECT_EQ(app->notice.get(), "Microphone disconnected");
+        EXPECT_EQ(statusText(app->status.get()), "Microphone disconnected");
+        EXPECT_EQ(sounds->played, (Lines{"stop", "refusal"}));
+        EXPECT_TRUE(logs.contains("recording stopped: microphone disconnected"));
+
+        transcriber->enqueue(heard("what was heard"));
+        transcribe();
+        ASSERT_EQ(transcriber->callCount(), 1u);
+        EXPECT_EQ(transcriber->calls()[0].sampleCount, 24000u);
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_EQ(paster->pastes[0].text, m == HotkeyMode::write ? "Written." : "what was heard");
+        keyFor(m).onUp();
+        EXPECT_EQ(recorder->stops(), 1);
+        TearDown();
+    }
+}
+
+// A microphone that goes before anything was heard: the notice, no transcription.
+TEST_F(Controller, MicrophoneGoneAtOnceLeavesNothingToTranscribe) {
+    hotkey->onDown();
+    recorder->disconnect();
+    main.runUntilIdle();
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_FALSE(app->busy);
+    EXPECT_EQ(statusText(app->status.get()), "Microphone disconnected");
+    EXPECT_EQ(whisperQueue->pending(), 0u);
+    main.advance(4000);
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+}
+
+// The loss of an earlier recording's microphone, told on the main queue only after the key was let
+// go and pressed again, leaves the new recording alone.
+TEST_F(Controller, ALateMicrophoneLossEndsOnlyItsOwnRecording) {
+    hotkey->onDown();
+    main.advance(100);
+    ASSERT_TRUE(recorder->disconnect());
+    hotkey->onUp();
+    hotkey->onDown();
+    ASSERT_TRUE(app->isRecording);
+    main.runUntilIdle();
+    EXPECT_TRUE(app->isRecording);
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_FALSE(logs.contains("microphone disconnected"));
+}
+
+// --- Cancelling a transcription ------------------------------------------------------------------
+
+// Escape, or the key again from the trigger command, stops a transcription that has run at least
+// the named few seconds: nothing is pasted and the notice shows; sooner, it goes on.
+TEST_F(Controller, CancelDuringALongTranscription) {
+    struct Way {
+        std::string name;
+        std::function<void()> start;
+        std::function<void()> release;
+        std::function<void()> cancel;
+    };
+    const std::vector<Way> ways{
+        {"Escape", [this] { hotkey->onDown(); }, [this] { hotkey->onUp(); },
+         [this] { hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape)); }},
+        {"toggle", [this] { hotkey->trigger(Trigger::Action::toggle); },
+         [this] { hotkey->trigger(Trigger::Action::toggle); },
+         [this] { hotkey->trigger(Trigger::Action::toggle); }},
+        {"Write toggle", [this] { writeHotkey->trigger(Trigger::Action::toggle); },
+         [this] { writeHotkey->trigger(Trigger::Action::toggle); },
+         [this] { writeHotkey->trigger(Trigger::Action::toggle); }},
+    };
+    for (const Way& way : ways) {
+        SetUp();
+        confirm(CleanupEngine::claude);
+        keys->keys["anthropic"] = "k";
+        way.start();
+        ASSERT_TRUE(app->isRecording) << way.name;
+        recorder->feed(1.0, 0.1f);
+        main.advance(1000);
+        way.release();
+        ASSERT_EQ(statusText(app->status.get()), transcribing) << way.name;
+
+        // Too soon: the transcription goes on.
+        main.advance(DictationController::cancellableAfterMs - 1);
+        logs.clear();
+        way.cancel();
+        EXPECT_EQ(statusText(app->status.get()), transcribing) << way.name;
+        EXPECT_TRUE(app->busy) << way.name;
+        EXPECT_EQ(logs.lines(), Lines{"cancel ignored: the transcription ran 2999ms"}) << way.name;
+        if (way.name != "Escape") {
+            // The key counts as held again after the ignored toggle: let it go as the trigger
+            // command does before a toggle.
+            keyFor(way.name == "toggle" ? HotkeyMode::dictate : HotkeyMode::write)
+                .trigger(Trigger::Action::release);
+        }
+
+        main.advance(1);
+        sounds->played.clear();
+        logs.clear();
+        way.cancel();
+        EXPECT_FALSE(app->busy) << way.name;
+        EXPECT_FALSE(app->isRecording) << way.name;
+        EXPECT_EQ(app->notice.get(), "Transcription cancelled") << way.name;
+        EXPECT_EQ(statusText(app->status.get()), "Transcription cancelled") << way.name;
+        EXPECT_EQ(logs.lines(), Lines{"transcription cancelled after 3000ms"}) << way.name;
+        EXPECT_EQ(sounds->played, Lines{"refusal"}) << way.name;
+
+        // The run still queued starts with its flag raised and ends empty; nothing is pasted.
+        transcriber->enqueue(heard("never pasted"));
+        transcribe();
+        ASSERT_EQ(transcriber->callCount(), 1u) << way.name;
+        const auto call = transcriber->calls()[0];
+        EXPECT_EQ(call.abort, nullptr) << way.name << ": a final run, not a preview";
+        ASSERT_NE(call.stop, nullptr) << way.name;
+        EXPECT_TRUE(call.stop->value()) << way.name;
+        EXPECT_TRUE(paster->pastes.empty()) << way.name;
+        EXPECT_TRUE(paster->copies.empty()) << way.name;
+        EXPECT_EQ(app->lastRaw.get(), "") << way.name;
+        EXPECT_TRUE(providers->write->texts.empty()) << way.name;
+        main.advance(4000);
+        EXPECT_EQ(statusText(app->status.get()), "Ready") << way.name;
+        TearDown();
+    }
+}
+
+// A run that finished just before the cancel: its words are dropped on arrival.
+TEST_F(Controller, ACancelAfterTheRunEndedStillPastesNothing) {
+    app->whisperModel = "ggml-base.en.bin";
+    hold(1000);
+    main.advance(5000);
+    transcriber->enqueue(heard("late words"));
+    whisperQueue->runAll();
+    hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    EXPECT_EQ(statusText(app->status.get()), "Transcription cancelled");
+    main.runUntilIdle();
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(app->lastRaw.get(), "");
+    EXPECT_EQ(prefs->object(PrefKey::modelCosts), std::nullopt) << "a cancelled run costs nothing";
+}
+
+// A short transcription is not cancellable, a held key pressed during it does nothing, and
+// Escape outside a transcription (recording, cleaning up, idle) does nothing.
+TEST_F(Controller, OnlyATranscriptionRunningLongEnoughIsCancelled) {
+    hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    EXPECT_EQ(app->notice.get(), "");
+    EXPECT_TRUE(logs.lines().empty());
+
+    hold(1000);
+    main.advance(1000);
+    hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    main.advance(5000);
+    hotkey->onDown();
+    hotkey->onUp();
+    transcriber->enqueue(heard("short one"));
+    transcribe();
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "short one");
+    EXPECT_EQ(app->notice.get(), "");
+    const auto call = transcriber->calls()[0];
+    ASSERT_NE(call.stop, nullptr);
+    EXPECT_FALSE(call.stop->value());
+
+    // While the key is held, Escape cancels the recording (as any other key) and no transcription.
+    hotkeyTaps.flagsChanged(61, 0x80040);
+    ASSERT_TRUE(app->isRecording);
+    main.advance(5000);
+    hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    hotkeyTaps.flagsChanged(61, 0x100);
+    EXPECT_FALSE(app->isRecording);
+    EXPECT_EQ(whisperQueue->pending(), 0u);
+    EXPECT_EQ(statusText(app->status.get()), "Ready");
+    EXPECT_EQ(app->notice.get(), "");
+
+    // While the cleanup runs, the transcription is over: nothing to cancel.
+    app->engine = CleanupEngine::claude;
+    confirm(CleanupEngine::claude);
+    providers->cleanup->holdAnswers();
+    transcriber->enqueue(heard("more words"));
+    hold(1000);
+    transcribe();
+    ASSERT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
+    main.advance(2000);
+    hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
+    EXPECT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
+}
+
 // --- Notices and confirmation ------------------------------------------------------------------
 
 TEST_F(Controller, NoticeLastsFourSeconds) {
@@ -1253,6 +1556,36 @@ TEST_F(Controller, EveryPathEndsWithBusyCleared) {
          [this] {
              dictate("hello");
              app->pasteRawInstead();
+         },
+         "Ready"},
+        {"recording capped",
+         [this] {
+             hotkey->onDown();
+             recorder->feed(1.0, 0.1f);
+             main.advance(10 * 60 * 1000);
+             transcriber->enqueue(heard("hello"));
+             transcribe();
+             main.advance(4000);
+         },
+         "Ready"},
+        {"microphone gone",
+         [this] {
+             hotkey->onDown();
+             recorder->feed(1.0, 0.1f);
+             main.advance(1000);
+             recorder->disconnect();
+             main.runUntilIdle();
+             transcriber->enqueue(heard("hello"));
+             transcribe();
+             main.advance(4000);
+         },
+         "Ready"},
+        {"transcription cancelled",
+         [this] {
+             hold(1000);
+             main.advance(DictationController::cancellableAfterMs);
+             app->cancelTranscription();
+             main.advance(4000);
          },
          "Ready"},
     };

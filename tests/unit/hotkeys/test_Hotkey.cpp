@@ -21,16 +21,18 @@ constexpr std::uint16_t fn = 63;
 constexpr std::uint16_t f13 = 105;
 constexpr std::uint16_t keyC = 8;
 constexpr std::uint16_t keyA = 0;
+constexpr std::uint16_t escape = 53;
 
 class HotkeyTest : public ::testing::Test {
   protected:
-    // A running monitor of `code` whose callbacks write "down", "up" and "cancel" with the
-    // virtual time they ran at.
+    // A running monitor of `code` whose callbacks write "down", "up", "cancel" and "escape" with
+    // the virtual time they ran at.
     std::unique_ptr<Hotkey> monitor(std::int64_t code) {
         auto h = std::make_unique<Hotkey>(code, taps, main);
         h->onDown = [this] { calls.push_back("down@" + std::to_string(main.nowMs())); };
         h->onUp = [this] { calls.push_back("up@" + std::to_string(main.nowMs())); };
         h->onCancel = [this] { calls.push_back("cancel@" + std::to_string(main.nowMs())); };
+        h->onEscape = [this] { calls.push_back("escape@" + std::to_string(main.nowMs())); };
         EXPECT_TRUE(h->start());
         return h;
     }
@@ -280,6 +282,35 @@ TEST(HotkeyLabel, ReadsTheLabelTable) {
     EXPECT_EQ(Hotkey::label(63), "key 63") << "Fn / Globe is no key here";
     EXPECT_EQ(Hotkey::label(113), "F15");
     EXPECT_EQ(Hotkey::label(0), "key 0");
+}
+
+// Escape is told on every press and passes on to the application: outside a hold, during a
+// triggered hold (the key still counts as held), and after the cancel of a hold it ends. Its
+// release, our own tagged posts and other keys tell nothing; whether the triggered hold is the
+// trigger command's is asked of the monitor.
+TEST_F(HotkeyTest, EscapeIsToldOnEveryPressAndPasses) {
+    const auto h = monitor(rightOption);
+    EXPECT_EQ(taps.keyDown(escape), TapVerdict::pass);
+    EXPECT_EQ(taps.keyUp(escape), TapVerdict::pass);
+    EXPECT_EQ(taps.keyDown(escape, PasteChord::tag), TapVerdict::pass);
+    EXPECT_EQ(taps.keyDown(keyC), TapVerdict::pass);
+    EXPECT_EQ(calls, Calls{"escape@0"});
+    EXPECT_FALSE(h->triggered());
+
+    calls.clear();
+    EXPECT_TRUE(h->trigger(Trigger::Action::toggle));
+    EXPECT_TRUE(h->triggered());
+    main.advance(100);
+    EXPECT_EQ(taps.keyDown(escape), TapVerdict::pass);
+    EXPECT_TRUE(h->trigger(Trigger::Action::toggle));
+    EXPECT_FALSE(h->triggered());
+    EXPECT_EQ(calls, (Calls{"down@0", "escape@100", "up@100"}));
+
+    calls.clear();
+    EXPECT_EQ(taps.flagsChanged(rightOption, 0x80040), TapVerdict::drop);
+    EXPECT_FALSE(h->triggered());
+    EXPECT_EQ(taps.keyDown(escape), TapVerdict::pass);
+    EXPECT_EQ(calls, (Calls{"down@100", "cancel@100", "escape@100"}));
 }
 
 }  // namespace

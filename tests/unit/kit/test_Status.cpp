@@ -42,6 +42,11 @@ TEST(Status, EachStatusReadsAsItsText) {
         {Status::showing("Two\nlines"), "Two\nlines"},
         {Status::showing(Status::clipboardFailedNotice),
          "Could not use the clipboard: nothing pasted"},
+        {Status::showing(Status::recordingCappedNotice(10)), "Recording stopped at 10 minutes"},
+        {Status::showing(Status::recordingCappedNotice(1)), "Recording stopped at 1 minute"},
+        {Status::showing(Status::recordingCappedNotice(60)), "Recording stopped at 60 minutes"},
+        {Status::showing(Status::microphoneDisconnectedNotice), "Microphone disconnected"},
+        {Status::showing(Status::transcriptionCancelledNotice), "Transcription cancelled"},
     };
     std::set<std::string> texts;
     for (const Case& c : cases) {

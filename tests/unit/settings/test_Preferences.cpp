@@ -21,7 +21,7 @@ class PreferencesTest : public ::testing::Test {
     PreferenceStore store{dir.path() / "preferences.json"};
 };
 
-TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) {
+TEST_F(PreferencesTest, RegistersExactlyTheTwelveDefaultsWithoutWritingTheFile) {
     registerDefaultPreferences(store);
     const std::vector<std::pair<const char*, json>> registered = {
         {"rdpPasteKeys", "auto"},
@@ -35,6 +35,7 @@ TEST_F(PreferencesTest, RegistersExactlyTheElevenDefaultsWithoutWritingTheFile) 
         {"restoreDelayLocal", 300},
         {"pasteDelayRDP", 400},
         {"restoreDelayRDP", 1500},
+        {"recordingCapMinutes", 10},
     };
     for (const auto& [key, value] : registered) {
         EXPECT_EQ(store.object(key), value) << key;
@@ -144,6 +145,30 @@ TEST_F(PreferencesTest, TheRegisteredDefaultsAndTheDelayFloorsComeFromTheTable) 
             EXPECT_LE(answer, spec.ceiling.value()) << key;
             EXPECT_EQ((answer - *spec.floor) % *spec.step, 0) << key;
         }
+    }
+}
+
+// The recording cap: ten minutes until the user sets one; a stored value outside one minute to
+// an hour is used at the nearer end, and a value of another type counts as not set.
+TEST_F(PreferencesTest, RecordingCapIsHeldBetweenOneMinuteAndAnHour) {
+    registerDefaultPreferences(store);
+    const PreferenceSpec& spec = preferenceSpec(PrefKey::recordingCapMinutes);
+    EXPECT_EQ(spec.floor, 1);
+    EXPECT_EQ(spec.ceiling, 60);
+    EXPECT_EQ(recordingCapMinutes(store), 10);
+    const struct {
+        json stored;
+        std::int64_t used;
+    } cases[] = {
+        {10, 10}, {1, 1}, {60, 60}, {25, 25}, {0, 1}, {-5, 1}, {61, 60}, {100000, 60}, {"30", 10},
+    };
+    for (const auto& c : cases) {
+        json all = json::object();
+        all[PrefKey::recordingCapMinutes] = c.stored;
+        std::ofstream(store.file()) << all.dump();
+        PreferenceStore reloaded(store.file());
+        registerDefaultPreferences(reloaded);
+        EXPECT_EQ(recordingCapMinutes(reloaded), c.used) << c.stored.dump();
     }
 }
 

@@ -39,7 +39,7 @@ struct PreviewCase {
     int maxTokens;
 };
 
-TEST(WhisperParams, PreviewRunsFollowTheFlagWithLimitsFromTheClipLength) {
+TEST(WhisperParams, PreviewRunsHaveLimitsFromTheClipLength) {
     for (const auto& c :
          {PreviewCase{1.0, 768, 8}, PreviewCase{20.0, 1050, 160}, PreviewCase{40.0, 1500, 224},
           PreviewCase{0.05, 768, 8}, PreviewCase{14.37, 769, 115}}) {
@@ -49,20 +49,24 @@ TEST(WhisperParams, PreviewRunsFollowTheFlagWithLimitsFromTheClipLength) {
         EXPECT_EQ(limits.maxTokens, c.maxTokens) << c.seconds << " s";
 
         whisper_full_params p = WhisperParams::make("en", 2);
-        AbortFlag flag;
-        AbortWatch watch(flag);
-        WhisperParams::addPreview(p, limits, watch);
+        WhisperParams::addPreview(p, limits);
         EXPECT_EQ(p.audio_ctx, c.audioCtx);
         EXPECT_EQ(p.max_tokens, c.maxTokens);
         EXPECT_FLOAT_EQ(p.temperature_inc, 0.0f);
     }
 }
 
+// The callbacks of a preview run read the flag and remember a refused encoder; the abort alone
+// changes neither context, token budget nor temperature fallback.
 TEST(WhisperParams, CallbacksReadTheFlagAndRememberARefusedEncoder) {
     whisper_full_params p = WhisperParams::make("en", 2);
     AbortFlag flag;
     AbortWatch watch(flag);
-    WhisperParams::addPreview(p, WhisperParams::previewLimits(16000), watch);
+    WhisperParams::addAbort(p, watch);
+    const whisper_full_params defaults = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    EXPECT_EQ(p.audio_ctx, defaults.audio_ctx);
+    EXPECT_EQ(p.max_tokens, defaults.max_tokens);
+    EXPECT_FLOAT_EQ(p.temperature_inc, defaults.temperature_inc);
     ASSERT_NE(p.encoder_begin_callback, nullptr);
     ASSERT_NE(p.abort_callback, nullptr);
 
@@ -88,7 +92,8 @@ TEST(WhisperParams, FinalAndPreviewRunsCarryThePrompt) {
     AbortFlag flag;
     AbortWatch watch(flag);
 
-    const whisper_full_params final = WhisperParams::forRun("en", counts, prompt, 16000, nullptr);
+    const whisper_full_params final =
+        WhisperParams::forRun("en", counts, prompt, 16000, WhisperParams::Run::final, nullptr);
     EXPECT_EQ(final.initial_prompt, prompt.c_str()) << "the text itself, not a copy";
     EXPECT_EQ(final.prompt_tokens, nullptr);
     EXPECT_EQ(final.prompt_n_tokens, 0);
@@ -97,7 +102,8 @@ TEST(WhisperParams, FinalAndPreviewRunsCarryThePrompt) {
     EXPECT_EQ(final.n_threads, 4);
     EXPECT_EQ(final.abort_callback, nullptr);
 
-    const whisper_full_params preview = WhisperParams::forRun("en", counts, prompt, 16000, &watch);
+    const whisper_full_params preview =
+        WhisperParams::forRun("en", counts, prompt, 16000, WhisperParams::Run::preview, &watch);
     EXPECT_STREQ(preview.initial_prompt, prompt.c_str());
     EXPECT_EQ(preview.n_threads, 2);
     EXPECT_NE(preview.abort_callback, nullptr);
@@ -106,9 +112,43 @@ TEST(WhisperParams, FinalAndPreviewRunsCarryThePrompt) {
     const std::string none;
     const whisper_full_params defaults = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     EXPECT_EQ(defaults.initial_prompt, nullptr);
-    for (AbortWatch* w : {static_cast<AbortWatch*>(nullptr), &watch}) {
-        EXPECT_EQ(WhisperParams::forRun("en", counts, none, 16000, w).initial_prompt, nullptr);
+    for (const WhisperParams::Run run : {WhisperParams::Run::final, WhisperParams::Run::preview}) {
+        EXPECT_EQ(WhisperParams::forRun("en", counts, none, 16000, run, &watch).initial_prompt,
+                  nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A final run the user can cancel is asked before each window's encoder only: no abort callback,
+// which would keep its matrix products from the faster kernels. A preview run is asked inside the
+// operations too.
+TEST(WhisperParams, ACancellableFinalRunIsAskedBeforeEachEncoderOnly) {
+    const SpeechThreads::Counts counts{4, 2};
+    AbortFlag flag;
+    AbortWatch watch(flag);
+    const std::string none;
+
+    const whisper_full_params final =
+        WhisperParams::forRun("en", counts, none, 16000, WhisperParams::Run::final, &watch);
+    EXPECT_EQ(final.abort_callback, nullptr);
+    ASSERT_NE(final.encoder_begin_callback, nullptr);
+    EXPECT_EQ(final.n_threads, 4);
+    const whisper_full_params defaults = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    EXPECT_EQ(final.audio_ctx, defaults.audio_ctx);
+    EXPECT_TRUE(
+        final.encoder_begin_callback(nullptr, nullptr, final.encoder_begin_callback_user_data));
+    flag.raise();
+    EXPECT_FALSE(
+        final.encoder_begin_callback(nullptr, nullptr, final.encoder_begin_callback_user_data));
+    EXPECT_TRUE(watch.refused);
+
+    const whisper_full_params preview =
+        WhisperParams::forRun("en", counts, none, 16000, WhisperParams::Run::preview, &watch);
+    EXPECT_NE(preview.abort_callback, nullptr);
+    EXPECT_NE(preview.encoder_begin_callback, nullptr);
 }
 
 }  // namespace
