@@ -45,7 +45,7 @@ talvex_test_packages=(
   # Wayland desktops: the compositors and their tools.
   sway kwin-wayland mutter xwayland foot wl-clipboard wtype grim plasma-wayland-protocols
   # Real applications to dictate into.
-  xterm xfce4-terminal mousepad featherpad chromium
+  xterm xfce4-terminal mousepad featherpad chromium emacs-gtk vim-gtk3
   # A remote desktop: the RDP server and two clients.
   xrdp xorgxrdp freerdp2-x11 remmina remmina-plugin-rdp
   # The package check.
