@@ -454,8 +454,8 @@ TEST_F(WhisperTest, TheVocabularyPromptFitsWhatTheDecoderKeeps) {
     ASSERT_TRUE(context);
     const auto warned = [&](const std::string& prompt) {
         WhisperLogCapture library;
-        whisper_full_params params =
-            WhisperParams::forRun("en", threads, prompt, speech_.size(), nullptr);
+        whisper_full_params params = WhisperParams::forRun("en", threads, prompt, speech_.size(),
+                                                           WhisperParams::Run::final, nullptr);
         params.carry_initial_prompt = true;
         EXPECT_EQ(
             whisper_full(context.get(), params, speech_.data(), static_cast<int>(speech_.size())),

@@ -141,8 +141,8 @@ TEST(MenuContent, ThePasteKeysRowFollowsAPasteIntoAnApplicationWithoutKnownKeys)
     EXPECT_EQ(titles(rows),
               (std::vector<std::string>{
                   "Ready", "Nothing pasted in org.example.Notes? Set its paste keys\u2026", "---",
-                  "Cleanup", "Report a cleanup problem\u2026", "---", "Settings\u2026",
-                  "Permissions\u2026", "Open Log", "---", "Quit Talvex"}));
+                  "Cleanup", "Report a cleanup problem\u2026", "---", "Add to Vocabulary\u2026",
+                  "Settings\u2026", "Permissions\u2026", "Open Log", "---", "Quit Talvex"}));
     EXPECT_TRUE(rows[1].enabled);
     EXPECT_EQ(rows[1].action.kind, MenuAction::Kind::openSettings);
 
@@ -296,8 +296,8 @@ TEST_F(TrayIconTest, TheMenuShowsTheRowsAndHandsOverTheirActions) {
     EXPECT_EQ(menu.actions()[1], retry);
     EXPECT_TRUE(retry->isEnabled());
     retry->trigger();
-    ASSERT_EQ(chosen.size(), 3u);
-    EXPECT_EQ(chosen[2].kind, MenuAction::Kind::retryDownload);
+    ASSERT_EQ(chosen.size(), 4u);
+    EXPECT_EQ(chosen[3].kind, MenuAction::Kind::retryDownload);
 }
 
 // While a model downloads the status changes every percent; the entries (and an open submenu)

@@ -1350,6 +1350,8 @@ TEST_F(Controller, OnlyATranscriptionRunningLongEnoughIsCancelled) {
     main.advance(2000);
     hotkeyTaps.keyDown(static_cast<std::uint16_t>(HotkeyKeys::escape));
     EXPECT_EQ(statusText(app->status.get()), "Cleaning up\u2026");
+    providers->cleanup->answer("More words.");
+    main.runUntilIdle();
 }
 
 // --- Notices and confirmation ------------------------------------------------------------------
