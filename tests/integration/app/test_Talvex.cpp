@@ -237,7 +237,8 @@ TEST_F(TalvexApp, TheMenusCommandsReachTheController) {
     for (int i = 0; i < 2; ++i) {
         clickIcon();
         ASSERT_TRUE(waitUntil([&] { return menuShows(tree(), "Ready"); }, 10000));
-        keys({"Down", "Down", "Down", "Return"});
+        // Cleanup, Report a cleanup problem…, Add to Vocabulary…, Settings…
+        keys({"Down", "Down", "Down", "Down", "Return"});
         ASSERT_TRUE(waitUntil([&] { return windowTitled(tree(), "Talvex Settings"); }, 10000))
             << talvexWindows(tree()) << readFile(dir.path() / "err.txt");
     }
