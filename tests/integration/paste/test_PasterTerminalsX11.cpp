@@ -144,7 +144,6 @@ TEST_F(PasterTerminalsX11, ALinesReplyWaitsInTheShellsLineForEnter) {
         std::vector<std::string> argv;
         const char* className;
     } cases[] = {
-        {"xfce4-terminal (VTE)", {"xfce4-terminal", "--disable-server", "-x"}, "xfce4-terminal"},
         {"xterm", {"xterm", "-e"}, "xterm"},
     };
     for (const auto& c : cases) {

@@ -28,12 +28,13 @@ TEST_F(SettingsInTalvex, TheMenuOpensTheSettingsWindowAndTheReportOpensAMailDraf
     TalvexSession& s = start();
     ASSERT_TRUE(s.waitUntilReady());
 
-    // Bottom up: Quit, Open Log, Permissions…, Settings…, Report a cleanup problem….
+    // Bottom up: Quit, Open Log, Permissions…, Settings…, Add to Vocabulary…, Report a cleanup
+    // problem….
     chooseFromBottom(4);
     const auto settings = s.findWindow("Talvex Settings", 15000);
     ASSERT_TRUE(settings.has_value()) << "no settings window";
 
-    chooseFromBottom(5);
+    chooseFromBottom(6);
     const auto alert = s.findWindow("Talvex", 15000);
     ASSERT_TRUE(alert.has_value()) << "no report alert";
     ASSERT_TRUE(s.activate(*alert));
