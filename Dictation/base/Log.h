@@ -19,7 +19,7 @@ class SerialQueue;
 class EventLog {
   public:
     // The size cap of the log file.
-    static constexpr std::uintmax_t defaultCapBytes = 5u * 1024u * 1024u;
+    static constexpr std::uintmax_t defaultCapBytes = std::uintmax_t{5} * 1024 * 1024;
 
     // `file` is the log file; its folder is created now (a failure is ignored).
     // `errorFd` receives every line too (standard error in production).
