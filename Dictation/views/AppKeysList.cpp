@@ -63,6 +63,7 @@ QComboBox* AppKeysList::picker(const std::string& appId) const {
 
 void AppKeysList::setRows(const std::vector<AppPasteKeys::Row>& rows) {
     std::vector<std::string> shape;
+    shape.reserve(rows.size());
     for (const AppPasteKeys::Row& row : rows) {
         shape.push_back(row.appId + "\n" + rowLabel(row) + "\n" + automaticLabel(row.automatic));
     }
